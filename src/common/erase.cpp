@@ -1,0 +1,31 @@
+#include "common/erase.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace vq {
+
+void erase_files(std::string_view name_or_pattern) {
+  std::string pattern(name_or_pattern);
+  if (pattern.find_first_of("*?[") == std::string::npos) {
+    ::unlink(pattern.c_str());
+    return;
+  }
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return;
+  std::vector<std::string> matches;
+  while (dirent* entry = ::readdir(dir))
+    if (::fnmatch(pattern.c_str(), entry->d_name, FNM_PERIOD) == 0) matches.emplace_back(entry->d_name);
+  ::closedir(dir);
+  for (const std::string& name : matches) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(name.c_str());
+  }
+}
+
+}  // namespace vq

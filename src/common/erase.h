@@ -1,0 +1,14 @@
+// Erasing files of the working directory.  Neither function reports anything:
+// a name that matches nothing, or a file that cannot be deleted, is passed over.
+#pragma once
+
+#include <string_view>
+
+namespace vq {
+
+// A name holding '*', '?' or '[' is a pattern ('*' any run, '?' one
+// character, '[...]' one character of a set) matched against the names of the
+// working directory's files, case-sensitively; any other name is one file.
+void erase_files(std::string_view name_or_pattern);
+
+}  // namespace vq
