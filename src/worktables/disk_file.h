@@ -1,0 +1,62 @@
+// The one narrow door through which the table layer touches the disk.
+//
+// Every read and write of a table or index file goes through DiskFile, so
+// that a failure (a full disk, a size limit, a vanished file) is reported in
+// one place, as an I/O run-time error naming the file, and so that tests can
+// make writes fail on purpose.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/run_error.h"
+
+namespace vq::worktables {
+
+class DiskFile {
+ public:
+  enum class Mode { read_only, read_write, create_new };
+
+  DiskFile() = default;
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
+  DiskFile(DiskFile&& other) noexcept;
+  DiskFile& operator=(DiskFile&& other) noexcept;
+  ~DiskFile();
+
+  // Opens (or, with create_new, creates or empties) the file.  Reports
+  // nothing: returns false and leaves errno set when it cannot.
+  bool open(const std::string& path, Mode mode);
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  // Reads up to size bytes at offset; returns the number read (short at the
+  // end of the file).  A failing read raises I/O error "file read error".
+  std::size_t read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors);
+  // Writes all bytes at offset; a failing or short write raises I/O error
+  // "file write error".  Returns false when it failed and the user ignored it.
+  bool write_at(std::uint64_t offset, const void* data, std::size_t size, ErrorHandler& errors);
+  bool truncate(std::uint64_t size, ErrorHandler& errors);
+  std::uint64_t size() const;
+  void close();
+
+  // Tests only: the next writes fail as if the disk were full, once
+  // fail_after_bytes more bytes have been written.
+  static void inject_write_failure(std::uint64_t fail_after_bytes);
+  static void clear_injected_failure();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Whether a file may be replaced: false for a directory and for a file
+// without write permission bits (which we honour even when running as root).
+bool writable_or_absent(const std::string& path);
+
+// The absolute form of a name relative to the working directory.
+std::string full_path(const std::string& path);
+
+}  // namespace vq::worktables
