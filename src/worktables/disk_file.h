@@ -31,6 +31,7 @@ class DiskFile {
   bool open(const std::string& path, Mode mode);
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
 
   // Reads up to size bytes at offset; returns the number read (short at the
   // end of the file).  A failing read raises I/O error "file read error".

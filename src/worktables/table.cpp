@@ -1,0 +1,411 @@
+#include "worktables/table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "common/text.h"
+
+namespace vq::worktables {
+namespace {
+
+constexpr std::size_t read_ahead_bytes = 256 * 1024;
+constexpr int overflow_code = 205;
+constexpr int size_limit_code = 104;
+constexpr std::string_view field_put = "FieldPut() or REPLACE...";
+constexpr std::string_view illegal_value = "illegal field value";
+
+// Whether a numeric field's bytes are already the text that writing their
+// value would store (whole numbers only; other fields take the long way).
+bool canonical_whole_number(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  if (i == bytes.size()) return false;
+  if (bytes[i] == '-') ++i;
+  std::size_t digits = bytes.size() - i;
+  if (digits == 0 || (bytes[i] == '0' && (digits > 1 || (i > 0 && bytes[i - 1] == '-')))) return false;
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] < '0' || bytes[i] > '9') return false;
+  return true;
+}
+
+std::string format(const char* pattern, auto... values) {
+  int length = std::snprintf(nullptr, 0, pattern, values...);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), pattern, values...);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool is_table_file(const std::string& path) {
+  DiskFile file;
+  if (!file.open(path, DiskFile::Mode::read_only)) return false;
+  std::uint8_t fixed[dbf::header_size];
+  if (::pread(file.fd(), fixed, sizeof fixed, 0) != static_cast<ssize_t>(sizeof fixed)) return false;
+  std::size_t header_length = get_u16(&fixed[dbf::header_length_offset]);
+  std::string image(header_length, '\0');
+  if (header_length < sizeof fixed ||
+      ::pread(file.fd(), image.data(), header_length, 0) != static_cast<ssize_t>(header_length))
+    return false;
+  HeaderBytes header;
+  std::vector<Field> fields;
+  return parse_table_image(image, header, fields);
+}
+
+std::unique_ptr<Table> Table::open(const std::string& path, ErrorHandler& errors) {
+  DiskFile file;
+  if (!file.open(path, DiskFile::Mode::read_write) && !file.open(path, DiskFile::Mode::read_only)) {
+    raise(errors, io_error(101, "file open error", "file '" + full_path(path) + "'"));
+    return nullptr;
+  }
+  std::unique_ptr<Table> table(new Table(std::move(file), errors));
+  if (!table->load_structure()) {
+    raise(errors, engine_error(1012, "DbUseArea()", "file '" + full_path(path) + "' is not a table",
+                               "corruption detected"));
+    return nullptr;
+  }
+  table->go_top();
+  return table;
+}
+
+Table::Table(DiskFile file, ErrorHandler& errors) : file_(std::move(file)), errors_(errors) {}
+
+Table::~Table() = default;
+
+bool Table::load_structure() {
+  std::uint8_t fixed[dbf::header_size];
+  if (file_.read_at(0, fixed, sizeof fixed, errors_) != sizeof fixed) return false;
+  std::size_t header_length = get_u16(&fixed[dbf::header_length_offset]);
+  std::string image(header_length, '\0');
+  if (header_length < sizeof fixed ||
+      file_.read_at(0, image.data(), header_length, errors_) != header_length)
+    return false;
+  if (!parse_table_image(image, header_, fields_)) return false;
+  header_length_ = header_length;
+  record_length_ = get_u16(&header_[dbf::record_length_offset]);
+  record_count_ = get_u32(&header_[dbf::count_offset]);
+  std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
+  if (file_.size() < needed) return false;
+  buffer_.assign(record_length_, ' ');
+  return true;
+}
+
+int Table::find_field(std::string_view name) const {
+  std::string wanted = upper(alltrim(name));
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+void Table::count_record_write() {
+  // After 255 the count goes on at 2, so it never looks like "nothing pending".
+  pending_writes_ = pending_writes_ == 255 ? 2 : static_cast<std::uint8_t>(pending_writes_ + 1);
+}
+
+void Table::commit_modified() {
+  if (!modified_) return;
+  count_record_write();
+  modified_ = false;
+}
+
+void Table::flush_buffer() {
+  if (!unflushed_) return;
+  unflushed_ = false;
+  file_.write_at(record_offset(recno_), buffer_.data(), record_length_, errors_);
+  if (recno_ >= cache_first_ && recno_ < cache_first_ + cache_records_)
+    std::memcpy(read_cache_.data() + (recno_ - cache_first_) * record_length_, buffer_.data(),
+                record_length_);
+}
+
+void Table::load(std::uint32_t record) {
+  if (record < 1 || record > record_count_) {
+    recno_ = record_count_ + 1;
+    buffer_.assign(record_length_, ' ');
+    return;
+  }
+  recno_ = record;
+  if (record < cache_first_ || record >= cache_first_ + cache_records_) {
+    std::uint32_t wanted = static_cast<std::uint32_t>(
+        std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+    wanted = std::min(wanted, record_count_ - record + 1);
+    read_cache_.resize(static_cast<std::size_t>(wanted) * record_length_);
+    std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), errors_);
+    // A record the file lacks (its write failed and was ignored) reads blank.
+    std::fill(read_cache_.begin() + static_cast<std::ptrdiff_t>(got), read_cache_.end(), ' ');
+    cache_first_ = record;
+    cache_records_ = wanted;
+  }
+  std::memcpy(buffer_.data(), read_cache_.data() + (record - cache_first_) * record_length_,
+              record_length_);
+}
+
+void Table::go_to(std::uint32_t record) {
+  commit_modified();
+  if (index_ != nullptr) {
+    const auto& order = index_->order();
+    auto it = std::find(order.begin(), order.end(), record);
+    order_position_ = static_cast<std::size_t>(it - order.begin());
+  }
+  if (record == recno_ && record >= 1 && record <= record_count_) return;
+  flush_buffer();
+  load(record);
+}
+
+void Table::go_to_order_position(std::size_t position) {
+  const auto& order = index_->order();
+  order_position_ = std::min(position, order.size());
+  std::uint32_t record = order_position_ < order.size() ? order[order_position_] : record_count_ + 1;
+  if (record == recno_ && record <= record_count_) return;
+  flush_buffer();
+  load(record);
+}
+
+void Table::go_top() {
+  commit_modified();
+  if (index_ != nullptr) return go_to_order_position(0);
+  if (recno_ == 1 && record_count_ >= 1) return;
+  flush_buffer();
+  load(record_count_ >= 1 ? 1 : record_count_ + 1);
+}
+
+void Table::go_bottom() {
+  commit_modified();
+  if (index_ != nullptr)
+    return go_to_order_position(index_->order().empty() ? 0 : index_->order().size() - 1);
+  if (recno_ == record_count_ && record_count_ >= 1) return;
+  flush_buffer();
+  load(record_count_ >= 1 ? record_count_ : 1);
+}
+
+void Table::skip(std::int64_t records) {
+  commit_modified();
+  if (index_ != nullptr) {
+    std::int64_t target = static_cast<std::int64_t>(order_position_) + records;
+    return go_to_order_position(static_cast<std::size_t>(std::max<std::int64_t>(0, target)));
+  }
+  std::int64_t target = static_cast<std::int64_t>(recno_) + records;
+  if (target < 1) target = 1;
+  if (target > static_cast<std::int64_t>(record_count_)) target = record_count_ + 1;
+  if (target == recno_ && !eof()) return;
+  flush_buffer();
+  load(static_cast<std::uint32_t>(target));
+}
+
+std::string_view Table::field_bytes(std::size_t index) const {
+  const Field& f = fields_[index];
+  return std::string_view(buffer_).substr(f.offset, static_cast<std::size_t>(f.width));
+}
+
+Number Table::field_value(std::size_t index) const {
+  const Field& f = fields_[index];
+  return Number{read_number(field_bytes(index)), f.decimals, f.width};
+}
+
+double Table::field_number(std::size_t index) const { return read_number(field_bytes(index)); }
+
+bool Table::append_blank() {
+  commit_modified();
+  flush_buffer();
+  std::uint64_t end = record_offset(record_count_ + 1) + record_length_;
+  if (end > dbf::max_file_size) {
+    RunError error;
+    error.code = size_limit_code;
+    error.text = "Limit of 2GB reached, try SET LARGEFILE ON";
+    raise(errors_, error);
+    return false;
+  }
+  ++record_count_;
+  recno_ = record_count_;
+  buffer_.assign(record_length_, ' ');
+  if (index_ != nullptr) order_position_ = index_->order().size();
+  count_record_write();
+  unflushed_ = true;
+  return true;
+}
+
+void Table::replace_text(std::size_t index, std::string_view value) {
+  if (eof()) return;
+  const Field& f = fields_[index];
+  if (f.type == 'N') return replace_number(index, read_number(value));
+  auto width = static_cast<std::size_t>(f.width);
+  if (value.size() > width) {
+    std::size_t trimmed = trim(value).size();
+    if (trimmed > width) {
+      std::string shown(value.substr(0, std::min<std::size_t>(20, trimmed)));
+      std::string message = format("Character field overflow, loosing data;'%s...' trimmed lenght=%zu > C%d.0 field",
+                                   shown.c_str(), trimmed, f.width);
+      raise(errors_, engine_error(overflow_code, field_put, message, illegal_value));
+    }
+    value = value.substr(0, width);
+  }
+  char* out = buffer_.data() + f.offset;
+  std::memcpy(out, value.data(), value.size());
+  std::memset(out + value.size(), ' ', width - value.size());
+  modified_ = true;
+  unflushed_ = true;
+}
+
+void Table::replace_number(std::size_t index, double value) {
+  if (eof()) return;
+  const Field& f = fields_[index];
+  if (f.type != 'N') return replace_text(index, to_text(Number{value, 0, Number::no_width}));
+  auto width = static_cast<std::size_t>(f.width);
+  char* out = buffer_.data() + f.offset;
+  std::string text = fixed_text(value, f.decimals);
+  if (text.size() > width) {
+    double rounded = round_field(value, f.decimals);
+    std::string message = format("numeric field overflow in assign;%.*f = %.*f > N%d.%d field",
+                                 f.decimals + 2, value, f.decimals, rounded, f.width, f.decimals);
+    raise(errors_, engine_error(overflow_code, field_put, message, illegal_value));
+    text.clear();
+  }
+  std::memset(out, ' ', width - text.size());
+  std::memcpy(out + width - text.size(), text.data(), text.size());
+  modified_ = true;
+  unflushed_ = true;
+}
+
+void Table::copy_values_from(const Table& source) {
+  if (eof()) return;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const Field& f = fields_[i];
+    std::string_view bytes = source.field_bytes(i);
+    if (f.type == 'C' || (f.decimals == 0 && canonical_whole_number(bytes))) {
+      std::memcpy(buffer_.data() + f.offset, bytes.data(), bytes.size());
+      modified_ = unflushed_ = true;
+    } else {
+      replace_number(i, source.field_number(i));
+    }
+  }
+}
+
+void Table::mark_deleted() {
+  if (eof()) return;
+  buffer_[0] = dbf::deleted_flag;
+  modified_ = false;
+  count_record_write();
+  unflushed_ = true;
+}
+
+void Table::write_header_if_pending() {
+  if (pending_writes_ == 0) return;
+  unsigned p = pending_writes_;
+  unsigned c = (header_[dbf::write_counter_offset] + p) % 256;
+  if (c <= p) c = (c + 2) % 256;
+  header_[dbf::write_counter_offset] = static_cast<std::uint8_t>(c);
+  stamp_date(header_, today());
+  put_u32(&header_[dbf::count_offset], record_count_);
+  pending_writes_ = 0;
+  file_.write_at(0, header_.data(), header_.size(), errors_);
+}
+
+std::string Table::column_bytes(std::size_t index) {
+  commit_modified();
+  flush_buffer();
+  const Field& f = fields_[index];
+  auto width = static_cast<std::size_t>(f.width);
+  std::string column;
+  column.reserve(width * record_count_);
+  std::string chunk;
+  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+  for (std::uint32_t first = 1; first <= record_count_; first += per_chunk) {
+    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
+    chunk.resize(static_cast<std::size_t>(n) * record_length_);
+    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), errors_);
+    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
+    for (std::uint32_t r = 0; r < n; ++r) column.append(chunk, r * record_length_ + f.offset, width);
+  }
+  return column;
+}
+
+void Table::pack() {
+  commit_modified();
+  flush_buffer();
+  if (record_count_ == 0) return;
+
+  // The new file keeps the descriptors exactly as the old one holds them.
+  std::string image(header_length_, '\0');
+  if (file_.read_at(0, image.data(), header_length_, errors_) != header_length_) return;
+  HeaderBytes fresh{};
+  fresh[0] = dbf::version;
+  stamp_date(fresh, today());
+  put_u16(&fresh[dbf::header_length_offset], static_cast<std::uint16_t>(header_length_));
+  put_u16(&fresh[dbf::record_length_offset], static_cast<std::uint16_t>(record_length_));
+  fresh[dbf::write_counter_offset] = 1;
+
+  std::string packed_path = path() + ".pack";
+  DiskFile packed;
+  if (!packed.open(packed_path, DiskFile::Mode::create_new)) {
+    raise(errors_, io_error(101, "file open error", "file '" + full_path(packed_path) + "'"));
+    return;
+  }
+  std::uint32_t kept = 0;
+  std::uint64_t out_offset = header_length_;
+  std::string chunk;
+  std::string out;
+  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+  bool ok = true;
+  for (std::uint32_t first = 1; first <= record_count_ && ok; first += per_chunk) {
+    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
+    chunk.resize(static_cast<std::size_t>(n) * record_length_);
+    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), errors_);
+    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
+    out.clear();
+    for (std::uint32_t r = 0; r < n; ++r) {
+      const char* record = chunk.data() + static_cast<std::size_t>(r) * record_length_;
+      if (record[0] == dbf::deleted_flag) continue;
+      out.append(record, record_length_);
+      ++kept;
+    }
+    ok = packed.write_at(out_offset, out.data(), out.size(), errors_);
+    out_offset += out.size();
+  }
+  put_u32(&fresh[dbf::count_offset], kept);
+  std::memcpy(image.data(), fresh.data(), fresh.size());
+  ok = ok && packed.write_at(0, image.data(), header_length_, errors_);
+  packed.close();
+  if (!ok) {
+    ::remove(packed_path.c_str());
+    return;
+  }
+  std::string original = path();
+  file_.close();
+  if (std::rename(packed_path.c_str(), original.c_str()) != 0) ::remove(packed_path.c_str());
+  if (!file_.open(original, DiskFile::Mode::read_write)) {
+    raise(errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
+    return;
+  }
+  load_structure();
+  pending_writes_ = 0;
+  modified_ = unflushed_ = false;
+  cache_records_ = 0;
+  if (index_ != nullptr) index_->rebuild(*this);
+  go_top();
+}
+
+void Table::attach_index(std::unique_ptr<OpenIndex> index) {
+  index_ = std::move(index);
+  order_position_ = 0;
+}
+
+void Table::clear_indexes() {
+  commit_modified();
+  flush_buffer();
+  write_header_if_pending();
+  if (index_ != nullptr) {
+    index_->close(write_counter());
+    index_.reset();
+  }
+}
+
+void Table::close() {
+  if (!file_.is_open()) return;
+  clear_indexes();
+  file_.close();
+}
+
+}  // namespace vq::worktables

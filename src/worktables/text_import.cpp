@@ -1,0 +1,101 @@
+#include "worktables/text_import.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace vq::worktables {
+namespace {
+
+constexpr std::size_t longest_name = 249;
+constexpr std::size_t chunk_size = 1 << 20;
+
+// Hands out reads of at most `limit` bytes, each ending after a line feed
+// when one comes first.
+class LineReader {
+ public:
+  LineReader(DiskFile& file, std::size_t limit, ErrorHandler& errors)
+      : file_(file), limit_(limit), errors_(errors) {}
+
+  // False at the end of the file.
+  bool next(std::string& read) {
+    read.clear();
+    while (read.size() < limit_) {
+      if (position_ == buffer_.size() && !refill()) break;
+      std::size_t wanted = std::min(limit_ - read.size(), buffer_.size() - position_);
+      const char* start = buffer_.data() + position_;
+      const void* newline = std::memchr(start, '\n', wanted);
+      std::size_t taken = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1 : wanted;
+      read.append(start, taken);
+      position_ += taken;
+      if (newline) break;
+    }
+    return !read.empty();
+  }
+
+ private:
+  bool refill() {
+    buffer_.resize(chunk_size);
+    std::size_t got = file_.read_at(offset_, buffer_.data(), chunk_size, errors_);
+    buffer_.resize(got);
+    offset_ += got;
+    position_ = 0;
+    return got > 0;
+  }
+
+  DiskFile& file_;
+  std::size_t limit_;
+  ErrorHandler& errors_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  std::uint64_t offset_ = 0;
+};
+
+}  // namespace
+
+std::string completed_text_file_name(std::string_view name) {
+  std::string file(alltrim(name));
+  std::size_t separator = file.find_last_of("/\\");
+  std::size_t dot = file.rfind('.');
+  bool has_extension = dot != std::string::npos && dot != 0 &&
+                       (separator == std::string::npos || dot > separator);
+  if (!has_extension) file += ".txt";
+  return file;
+}
+
+bool append_from_text(Workspace& ws, std::string_view file_name) {
+  Table* table = ws.current();
+  if (table == nullptr) return false;
+  std::string name = completed_text_file_name(file_name);
+  DiskFile file;
+  if (name.size() > longest_name || !file.open(name, DiskFile::Mode::read_only)) {
+    raise(ws.errors(), io_error(101, "file open error", "file '" + name + "'"));
+    return false;
+  }
+
+  std::size_t record = 0;
+  for (std::size_t i = 0; i < table->field_count(); ++i) record += static_cast<std::size_t>(table->field(i).width);
+  std::size_t read_size = record + 2 * table->field_count() + 1024;
+  LineReader reader(file, read_size - 1, ws.errors());
+
+  std::string read;
+  while (reader.next(read)) {
+    std::size_t length = read.find('\0');
+    if (length == std::string::npos) length = read.size();
+    while (length > 0 && (read[length - 1] == '\r' || read[length - 1] == '\n' || read[length - 1] == '\x1a'))
+      --length;
+    read.resize(length);
+    read.resize(std::max(length, record), ' ');
+    if (!table->append_blank()) break;
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < table->field_count(); ++i) {
+      auto width = static_cast<std::size_t>(table->field(i).width);
+      table->replace_text(i, std::string_view(read).substr(offset, width));
+      offset += width;
+    }
+  }
+  return true;
+}
+
+}  // namespace vq::worktables

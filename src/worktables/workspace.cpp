@@ -1,0 +1,93 @@
+#include "worktables/workspace.h"
+
+#include <cstdio>
+
+#include "common/text.h"
+
+namespace vq::worktables {
+
+Workspace::~Workspace() {
+  // Tables are closed (headers written) by close_all(); here they only let go
+  // of their files, so that unwinding never writes.
+}
+
+void Workspace::select(int area) {
+  if (area >= 1 && area <= area_count) current_ = area;
+}
+
+std::string table_file_name(std::string_view name) {
+  std::string file(alltrim(name));
+  if (file.find('.') == std::string::npos) file += ".dbf";
+  return file;
+}
+
+std::string base_name_of(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string_view::npos) base = base.substr(0, dot);
+  return lower(base);
+}
+
+bool Workspace::use(std::string_view name) {
+  close_area();
+  std::string path = table_file_name(name);
+  auto table = Table::open(path, errors_);
+  if (table == nullptr) return false;
+  std::string alias = upper(base_name_of(path));
+  auto taken = [&](const std::string& candidate) {
+    for (int a = 1; a <= area_count; ++a)
+      if (a != current_ && areas_[static_cast<std::size_t>(a)].table && areas_[static_cast<std::size_t>(a)].alias == candidate)
+        return true;
+    return false;
+  };
+  if (taken(alias)) {
+    for (unsigned counter = 1;; ++counter) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, "_%X", counter);
+      if (!taken(alias + suffix)) {
+        alias += suffix;
+        break;
+      }
+    }
+  }
+  Area& area = areas_[static_cast<std::size_t>(current_)];
+  area.table = std::move(table);
+  area.alias = std::move(alias);
+  return true;
+}
+
+void Workspace::close_area() {
+  Area& area = areas_[static_cast<std::size_t>(current_)];
+  if (!area.table) return;
+  // Free the area before closing: should the close raise an error that ends
+  // the run, the shut-down must not close the table a second time.
+  std::unique_ptr<Table> table = std::move(area.table);
+  area.alias.clear();
+  table->close();
+}
+
+void Workspace::close_all() {
+  int selected = current_;
+  for (int a = 1; a <= area_count; ++a) {
+    current_ = a;
+    close_area();
+  }
+  current_ = selected;
+}
+
+int Workspace::lowest_free_area() const {
+  for (int a = 1; a <= area_count; ++a)
+    if (!areas_[static_cast<std::size_t>(a)].table) return a;
+  return 0;
+}
+
+bool Workspace::is_open(std::string_view base_name) const {
+  for (int a = 1; a <= area_count; ++a) {
+    const auto& table = areas_[static_cast<std::size_t>(a)].table;
+    if (table && base_name_of(table->path()) == base_name) return true;
+  }
+  return false;
+}
+
+}  // namespace vq::worktables

@@ -1,0 +1,66 @@
+// The numbered work areas in which tables are open.
+//
+// The job selects areas 1 to 3 by number; operations of our own that need an
+// area of their own take the lowest free one.  Opening a table in an area
+// closes what was open there.  A table may be open in two areas at once, each
+// under its own alias.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/run_error.h"
+#include "worktables/table.h"
+
+namespace vq::worktables {
+
+class Workspace {
+ public:
+  static constexpr int area_count = 250;
+
+  explicit Workspace(ErrorHandler& errors) : errors_(errors) {}
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  ErrorHandler& errors() { return errors_; }
+
+  void select(int area);
+  int current_area() const { return current_; }
+  // The table of the current area, or null when the area is empty.
+  Table* current() { return areas_[static_cast<std::size_t>(current_)].table.get(); }
+  Table* table_in(int area) { return areas_[static_cast<std::size_t>(area)].table.get(); }
+  const std::string& alias_of(int area) const { return areas_[static_cast<std::size_t>(area)].alias; }
+
+  // Opens the table of that name (".dbf" added when the name has no full
+  // stop) in the current area, closing the table open there first.  The
+  // alias is the name in capitals, with "_1", "_2", ... when another area
+  // uses it already.  Returns false when the open failed and was ignored.
+  bool use(std::string_view name);
+  void close_area();
+  void close_all();
+  int lowest_free_area() const;
+
+  // Whether a table whose file has this base name (lower case, without
+  // directory and extension) is open in any area.
+  bool is_open(std::string_view base_name) const;
+
+ private:
+  struct Area {
+    std::unique_ptr<Table> table;
+    std::string alias;
+  };
+
+  ErrorHandler& errors_;
+  std::array<Area, area_count + 1> areas_;
+  int current_ = 1;
+};
+
+// "temp" -> "temp.dbf"; a name with a full stop is kept.
+std::string table_file_name(std::string_view name);
+// "/dir/Matrix.DBF" -> "matrix".
+std::string base_name_of(std::string_view path);
+
+}  // namespace vq::worktables
