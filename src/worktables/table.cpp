@@ -68,7 +68,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, ErrorHandler& errors
                                "corruption detected"));
     return nullptr;
   }
-  table->go_top();
+  table->load(table->record_count_ >= 1 ? 1 : table->record_count_ + 1);
   return table;
 }
 

@@ -1,0 +1,328 @@
+#include "worktables/table.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "testing/recording_errors.h"
+#include "testing/scratch_dir.h"
+#include "worktables/create.h"
+#include "worktables/workspace.h"
+
+namespace vq::worktables {
+namespace {
+
+using testing::read_file;
+using testing::RecordingErrors;
+using testing::ScratchDir;
+
+std::uint8_t byte_at(const std::string& file, std::size_t offset) {
+  return static_cast<std::uint8_t>(read_file(file)[offset]);
+}
+
+void set_byte(const std::string& file, std::size_t offset, std::uint8_t value) {
+  std::string bytes = read_file(file);
+  bytes[offset] = static_cast<char>(value);
+  testing::write_file(file, bytes);
+}
+
+std::string descriptor(const std::string& name, char type, std::uint8_t b16, std::uint8_t b17) {
+  std::string d(32, '\0');
+  d.replace(0, name.size(), name);
+  d[11] = type;
+  d[16] = static_cast<char>(b16);
+  d[17] = static_cast<char>(b17);
+  return d;
+}
+
+std::string date_bytes() {
+  Date d = today();
+  return {static_cast<char>(d.year - 1900), static_cast<char>(d.month), static_cast<char>(d.day)};
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  RecordingErrors errors;
+  Workspace ws{errors};
+
+  Table& make(const std::vector<FieldEntry>& fields, const char* name = "t") {
+    EXPECT_TRUE(create_table(ws, name, fields));
+    EXPECT_TRUE(ws.use(name));
+    return *ws.current();
+  }
+};
+
+TEST_F(TableTest, NewTableHasHeaderDescriptorsAndTerminatorOnly) {
+  make({{"vq", "C", 999, 0}, {"varname", "C", 10, 0}, {"nd", "N", 5, 0}});
+  ws.close_all();
+  std::string expected = std::string("\x03", 1) + date_bytes() + std::string(4, '\0') +
+                         std::string("\x81\x00\xF7\x03", 4) + std::string(19, '\0') + "\x01" +
+                         descriptor("VQ", 'C', 0xE7, 0x03) + descriptor("VARNAME", 'C', 10, 0) +
+                         descriptor("ND", 'N', 5, 0) + "\x0D";
+  EXPECT_EQ(read_file("t.dbf"), expected);
+  EXPECT_EQ(expected.size(), 129u);
+}
+
+TEST_F(TableTest, WriteCounterFollowsTheWritesOfEachSpan) {
+  struct Case {
+    std::uint8_t start;
+    int records;          // each an append and one replacement
+    bool trailing_append; // one more append without replacement
+    std::uint8_t expected;
+  } cases[] = {
+      {1, 3, false, 7},      // six record writes
+      {250, 5, false, 6},    // 260 mod 256 = 4, and 4 <= 10
+      {255, 0, true, 2},     // one write
+      {1, 150, false, 47},   // 300 writes count as 46
+      {1, 0, false, 1},      // nothing written: the header stays as it was
+  };
+  for (const Case& c : cases) {
+    make({{"n", "N", 5, 0}});
+    ws.close_area();
+    set_byte("t.dbf", 31, c.start);
+    ASSERT_TRUE(ws.use("t"));
+    Table& t = *ws.current();
+    for (int i = 0; i < c.records; ++i) {
+      t.append_blank();
+      t.replace_number(0, i);
+    }
+    if (c.trailing_append) t.append_blank();
+    ws.close_area();
+    EXPECT_EQ(byte_at("t.dbf", 31), c.expected) << int(c.start) << " " << c.records;
+    std::filesystem::remove("t.dbf");
+  }
+}
+
+TEST_F(TableTest, HeaderWriteStampsDateAndCountButOnlyWhenSomethingWasWritten) {
+  Table& t = make({{"n", "N", 5, 0}});
+  t.append_blank();
+  t.replace_number(0, 42);
+  ws.close_area();
+  std::string bytes = read_file("t.dbf");
+  EXPECT_EQ(bytes.substr(1, 3), date_bytes());
+  EXPECT_EQ(bytes[4], 1);
+  EXPECT_EQ(bytes.substr(bytes.size() - 6), "    42");
+
+  // An old date stays when the table is only read.
+  set_byte("t.dbf", 1, 113);
+  std::string before = read_file("t.dbf");
+  ASSERT_TRUE(ws.use("t"));
+  ws.current()->go_to(1);
+  EXPECT_EQ(ws.current()->field_number(0), 42.0);
+  ws.current()->go_to(1);
+  ws.close_all();
+  EXPECT_EQ(read_file("t.dbf"), before);
+}
+
+TEST_F(TableTest, DeletionMarksCountEveryTime) {
+  Table& t = make({{"n", "N", 5, 0}});
+  t.append_blank();  // 1
+  t.mark_deleted();  // 2
+  t.mark_deleted();  // 3
+  t.go_to(1);        // nothing pending
+  ws.close_area();
+  EXPECT_EQ(byte_at("t.dbf", 31), 4);
+  EXPECT_EQ(read_file("t.dbf").back(), ' ');
+  EXPECT_EQ(read_file("t.dbf")[read_file("t.dbf").size() - 6], '*');
+}
+
+TEST_F(TableTest, GoingToTheCurrentRecordWritesAModifiedRecordOnce) {
+  // A million cell writes each followed by a go-to of the current record count
+  // one record write apiece, while the file sees the record once.
+  Table& t = make({{"a", "N", 6, 0}, {"b", "N", 6, 0}});
+  t.append_blank();                       // 1
+  t.go_to(1);
+  for (int i = 0; i < 10; ++i) {
+    t.replace_number(static_cast<std::size_t>(i % 2), i);
+    t.go_to(1);                           // 10 more
+  }
+  ws.close_area();
+  EXPECT_EQ(byte_at("t.dbf", 31), 12);
+  EXPECT_EQ(read_file("t.dbf").substr(97), "      8     9");
+}
+
+TEST_F(TableTest, NumericOverflowIsReportedAndIgnoringLeavesTheFieldBlank) {
+  Table& t = make({{"n", "N", 5, 0}, {"c", "N", 10, 6}});
+  t.append_blank();
+  t.replace_number(0, 123456);
+  t.replace_number(1, 1000);
+  t.replace_number(1, 0.0000005);
+  ASSERT_EQ(errors.errors.size(), 2u);
+  EXPECT_EQ(errors.errors[0].code, 205);
+  EXPECT_EQ(errors.errors[0].kind, ErrorKind::run_time);
+  EXPECT_EQ(errors.errors[0].text,
+            "DBFIDX:FieldPut() or REPLACE...;numeric field overflow in assign;123456.00 = 123456 > N5.0 "
+            "field;RTE 205 (illegal field value)");
+  EXPECT_EQ(errors.errors[1].text,
+            "DBFIDX:FieldPut() or REPLACE...;numeric field overflow in assign;1000.00000000 = 1000.000000 > "
+            "N10.6 field;RTE 205 (illegal field value)");
+  EXPECT_EQ(t.field_bytes(0), "     ");
+  EXPECT_EQ(t.field_number(0), 0.0);
+  EXPECT_EQ(t.field_bytes(1), "  0.000001");
+}
+
+TEST_F(TableTest, AbortKeepsTheFailedFieldButWritesEarlierReplacements) {
+  Table& t = make({{"a", "N", 5, 0}, {"b", "N", 5, 0}});
+  t.append_blank();
+  t.replace_number(1, 7);
+  t.go_to(1);
+  t.replace_number(0, 3);
+  errors.answers.push_back(ErrorAnswer::abort);
+  EXPECT_THROW(t.replace_number(1, 123456), JobEnd);
+  ws.close_all();
+  EXPECT_EQ(read_file("t.dbf").substr(97), "     3    7");
+  EXPECT_EQ(byte_at("t.dbf", 31), 4);
+}
+
+TEST_F(TableTest, CharacterValuesAreCutSilentlyOnlyWhenBlanksAreLost) {
+  Table& t = make({{"w", "C", 300, 0}, {"q", "C", 999, 0}});
+  t.append_blank();
+  t.replace_text(0, std::string(300, 'x') + " ");
+  EXPECT_TRUE(errors.errors.empty());
+  EXPECT_EQ(t.field_bytes(0), std::string(300, 'x'));
+  std::string long_title = " " + std::string(998, 'a') + "z";
+  t.replace_text(1, long_title);
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0].text,
+            "DBFIDX:FieldPut() or REPLACE...;Character field overflow, loosing data;' aaaaaaaaaaaaaaaaaaa...' "
+            "trimmed lenght=1000 > C999.0 field;RTE 205 (illegal field value)");
+  EXPECT_EQ(t.field_bytes(1), long_title.substr(0, 999));
+  t.replace_text(0, "short");
+  EXPECT_EQ(t.field_bytes(0), "short" + std::string(295, ' '));
+}
+
+TEST_F(TableTest, PackKeepsLiveRecordsInOrderWithAFreshHeader) {
+  Table& t = make({{"n", "N", 5, 0}});
+  for (int i = 1; i <= 5; ++i) {
+    t.append_blank();
+    t.replace_number(0, i);
+  }
+  t.go_to(2);
+  t.mark_deleted();
+  t.go_to(4);
+  t.mark_deleted();
+  t.pack();
+  EXPECT_EQ(t.record_count(), 3u);
+  EXPECT_EQ(t.recno(), 1u);
+  EXPECT_EQ(t.write_counter(), 1);
+  ws.close_area();
+  std::string bytes = read_file("t.dbf");
+  EXPECT_EQ(bytes.substr(65), "     1     3     5");
+  EXPECT_EQ(bytes[4], 3);
+  EXPECT_EQ(bytes[31], 1);
+  EXPECT_EQ(bytes.substr(1, 3), date_bytes());
+}
+
+TEST_F(TableTest, PackingEveryRecordAwayLeavesTheHeaderAlone) {
+  Table& t = make({{"n", "N", 5, 0}});
+  for (int i = 0; i < 3; ++i) t.append_blank();
+  for (std::uint32_t r = 1; r <= 3; ++r) {
+    t.go_to(r);
+    t.mark_deleted();
+  }
+  t.pack();
+  EXPECT_TRUE(t.eof());
+  ws.close_area();
+  std::string bytes = read_file("t.dbf");
+  EXPECT_EQ(bytes.size(), 65u);
+  EXPECT_EQ(bytes[4], 0);
+  EXPECT_EQ(bytes[31], 1);
+}
+
+TEST_F(TableTest, MovesEndOfFileAndBlankReads) {
+  Table& t = make({{"c", "C", 3, 0}, {"n", "N", 4, 1}});
+  EXPECT_TRUE(t.eof());
+  t.append_blank();
+  t.replace_text(0, "ab");
+  t.replace_number(1, 2.25);
+  t.append_blank();
+  t.go_top();
+  EXPECT_EQ(t.field_bytes(0), "ab ");
+  EXPECT_EQ(t.field_value(1).value, 2.3);
+  EXPECT_EQ(t.field_value(1).decimals, 1);
+  t.skip();
+  t.skip();
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.recno(), 3u);
+  EXPECT_EQ(t.field_bytes(0), "   ");
+  t.go_to(99);
+  EXPECT_TRUE(t.eof());
+  t.go_bottom();
+  EXPECT_EQ(t.recno(), 2u);
+  EXPECT_EQ(t.find_field(" N "), 1);
+  EXPECT_EQ(t.find_field("x"), -1);
+}
+
+TEST_F(TableTest, TableWithoutFieldsHasOneByteRecords) {
+  Table& t = make({});
+  t.append_blank();
+  ws.close_area();
+  std::string bytes = read_file("t.dbf");
+  EXPECT_EQ(bytes.size(), 34u);
+  EXPECT_EQ(bytes[8], 33);
+  EXPECT_EQ(bytes[10], 1);
+  EXPECT_EQ(bytes[32], '\x0D');
+  EXPECT_EQ(bytes[33], ' ');
+}
+
+TEST_F(TableTest, AppendingPastTwoGigabytesIsRefused) {
+  make({{"c", "C", 65000, 0}});
+  ws.close_area();
+  // Claim as many records as fit below 2 GB, in a sparse file.
+  std::uint32_t records = static_cast<std::uint32_t>((dbf::max_file_size - 65) / 65001);
+  std::string bytes = read_file("t.dbf");
+  put_u32(reinterpret_cast<std::uint8_t*>(&bytes[4]), records);
+  testing::write_file("t.dbf", bytes);
+  std::filesystem::resize_file("t.dbf", 65 + std::uint64_t{records} * 65001);
+  ASSERT_TRUE(ws.use("t"));
+  EXPECT_FALSE(ws.current()->append_blank());
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0].code, 104);
+  EXPECT_EQ(errors.errors[0].text, "Limit of 2GB reached, try SET LARGEFILE ON");
+  EXPECT_EQ(ws.current()->record_count(), records);
+  ws.close_all();
+  EXPECT_EQ(std::filesystem::file_size("t.dbf"), 65 + std::uint64_t{records} * 65001);
+}
+
+TEST_F(TableTest, AliasesAndAreas) {
+  make({{"n", "N", 5, 0}});
+  ws.select(2);
+  ASSERT_TRUE(ws.use("t"));
+  ws.select(3);
+  ASSERT_TRUE(ws.use(" t.dbf "));
+  EXPECT_EQ(ws.alias_of(1), "T");
+  EXPECT_EQ(ws.alias_of(2), "T_1");
+  EXPECT_EQ(ws.alias_of(3), "T_2");
+  EXPECT_EQ(ws.lowest_free_area(), 4);
+  EXPECT_TRUE(ws.is_open("t"));
+  ws.close_all();
+  EXPECT_EQ(ws.current_area(), 3);
+  EXPECT_EQ(ws.lowest_free_area(), 1);
+}
+
+TEST_F(TableTest, OpeningAMissingOrBrokenTableRaisesAnError) {
+  EXPECT_FALSE(ws.use("missing"));
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0].kind, ErrorKind::io);
+  EXPECT_EQ(errors.errors[0].code, 101);
+  testing::write_file("junk.dbf", "not a table at all, not at all, not at all");
+  EXPECT_FALSE(ws.use("junk"));
+  EXPECT_EQ(errors.errors.size(), 2u);
+  EXPECT_EQ(ws.current(), nullptr);
+}
+
+TEST_F(TableTest, AFailedWriteIsReportedNotSwallowed) {
+  Table& t = make({{"n", "N", 5, 0}});
+  t.append_blank();
+  DiskFile::inject_write_failure(0);
+  ws.close_all();
+  DiskFile::clear_injected_failure();
+  ASSERT_FALSE(errors.errors.empty());
+  EXPECT_EQ(errors.errors[0].kind, ErrorKind::io);
+  EXPECT_NE(errors.errors[0].text.find("t.dbf'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq::worktables
