@@ -1,0 +1,67 @@
+#include "common/line_output.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vq {
+namespace {
+
+std::string absolute(const std::string& name) {
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return name;
+  std::string base(cwd);
+  return base == "/" ? base + name : base + "/" + name;
+}
+
+// A file without write permission bits counts as read-only, even for root.
+bool read_only(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+LineOutput::~LineOutput() { close_target(); }
+
+void LineOutput::close_target() {
+  if (target_ >= 0) ::close(target_);
+  target_ = -1;
+}
+
+void LineOutput::set_printer_target(const std::string& file_name) {
+  close_target();
+  std::string path = absolute(file_name);
+  int fd = read_only(path) ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    printer_on_ = false;
+    raise(errors_, io_error(101, "file open error", "file '" + path + "'"));
+    return;
+  }
+  target_ = fd;
+  target_path_ = path;
+}
+
+void LineOutput::line(std::string_view text) {
+  if (console_on_ && console_) console_(text);
+  if (!printer_on_ || target_ < 0) return;
+  std::string bytes = "\r\n";
+  bytes.append(text);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(target_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A line the file lacks is reported, never passed over in silence.
+      raise(errors_, io_error(103, "file write error", "file '" + target_path_ + "'"));
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace vq
