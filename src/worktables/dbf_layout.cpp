@@ -4,7 +4,18 @@
 
 namespace vq::worktables {
 
+namespace {
+bool today_fixed = false;
+Date fixed_today;
+}  // namespace
+
+void fix_today(const Date* date) {
+  today_fixed = date != nullptr;
+  if (date != nullptr) fixed_today = *date;
+}
+
 Date today() {
+  if (today_fixed) return fixed_today;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);

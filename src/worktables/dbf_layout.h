@@ -59,6 +59,8 @@ struct Date {
 
 // Today's local date, as header writes stamp it.
 Date today();
+// Tests only: makes today() answer a fixed date (or the clock again, with null).
+void fix_today(const Date* date);
 
 // The bytes of a new table's file: header (record count 0, byte 31 = 1, date
 // given), descriptors and terminator.  Field offsets are not needed.
