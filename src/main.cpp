@@ -1,1 +1,61 @@
-int main() { return 0; }
+// vq: runs the job in the working directory on the text console.
+//
+// Exit codes: 0 at the normal end and after the break key is confirmed, 2
+// after Abort in the error dialogue, 1 when there is no usable terminal.  In
+// every case but the last, every open table is closed first, so that its
+// header agrees with its records.
+#include <cstdio>
+#include <string>
+
+#include "common/line_output.h"
+#include "common/session.h"
+#include "console/terminal.h"
+#include "pipeline/stages.h"
+#include "worktables/workspace.h"
+
+namespace {
+
+std::string program_name(const char* argv0) {
+  std::string name = argv0 != nullptr ? argv0 : "vq";
+  std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Closes every table.  An error on the way (a full disk) is shown like any
+// other; whatever the answer, the remaining tables are still closed.
+void close_every_table(vq::worktables::Workspace& ws) {
+  for (;;) {
+    try {
+      ws.close_all();
+      return;
+    } catch (const vq::JobEnd&) {
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argc;
+  std::string program = program_name(argv[0]);
+  if (auto problem = vq::console::terminal_problem(program)) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 1;
+  }
+  auto console = vq::console::make_terminal_console(program);
+  vq::Session session{*console, *console};
+  vq::worktables::Workspace ws(*console);
+  vq::LineOutput output(*console, [&console](std::string_view text) { console->write_line(text); });
+  vq::pipeline::Job job{session, *console, ws, output};
+
+  int exit_code = 0;
+  try {
+    vq::pipeline::quorlan(job);
+    close_every_table(ws);
+    output.line();
+  } catch (const vq::JobEnd& end) {
+    exit_code = end.exit_code;
+  }
+  close_every_table(ws);
+  return exit_code;
+}

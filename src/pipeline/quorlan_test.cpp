@@ -1,0 +1,94 @@
+// Whole runs of the job in a scratch directory, with a scripted console, each
+// file compared byte for byte with the bytes worked out by hand in
+// tests/fixtures/<case>/expected.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "common/line_output.h"
+#include "console/scripted_console.h"
+#include "pipeline/stages.h"
+#include "testing/scratch_dir.h"
+#include "worktables/dbf_layout.h"
+
+namespace vq::pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+
+const fs::path fixtures = fs::path(VQ_SOURCE_DIR) / "tests" / "fixtures";
+
+// One run of the whole job in the working directory.
+struct Run {
+  console::ScriptedConsole console;
+  Session session{console, console};
+  worktables::Workspace ws{console};
+  LineOutput output{console, [this](std::string_view text) { console.write_line(text); }};
+  Job job{session, console, ws, output};
+  int exit_code = 0;
+
+  explicit Run(std::string answer = "") { console.answers.push_back(std::move(answer)); }
+
+  void go() {
+    worktables::Date day{2026, 12, 12};
+    worktables::fix_today(&day);
+    try {
+      quorlan(job);
+    } catch (const JobEnd& end) {
+      exit_code = end.exit_code;
+    }
+    ws.close_all();
+    worktables::fix_today(nullptr);
+  }
+
+  bool shown(const std::string& entry) const {
+    return std::find(console.log.begin(), console.log.end(), entry) != console.log.end();
+  }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> directory_listing() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class WholeRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WholeRun, LeavesEveryFileByteForByte) {
+  fs::path fixture = fixtures / GetParam();
+  testing::ScratchDir dir;
+  fs::copy(fixture / "input", ".");
+  Run run;
+  run.go();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.console.errors.empty());
+
+  std::vector<std::string> expected_files = lines_of(read_file(fixture / "expected" / "FILES"));
+  EXPECT_EQ(directory_listing(), expected_files);
+  for (const std::string& name : expected_files) {
+    fs::path expected = fixture / "expected" / name;
+    if (!fs::exists(expected)) expected = fixture / "input" / name;
+    EXPECT_EQ(read_file(name), read_file(expected)) << name;
+  }
+  std::vector<std::string> screen = lines_of(read_file(fixture / "expected" / "screen.txt"));
+  ASSERT_EQ(screen.size(), 2u);
+  EXPECT_TRUE(run.shown("at:10,10:" + screen[0])) << screen[0];
+  EXPECT_TRUE(run.shown("at:11,10:" + screen[1])) << screen[1];
+  EXPECT_EQ(run.console.log.back(), "clear_row:15,10");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, WholeRun, ::testing::Values("cellcycle", "oneword", "notitles", "mixed"));
+
+}  // namespace
+}  // namespace vq::pipeline
