@@ -57,15 +57,15 @@ void spin(Console& console) {
   }
 }
 
-void raise_error(Console& console, std::string_view spec) {
+void raise_error(Console& console, std::string_view fields) {
   vq::RunError error;
-  std::string_view kind = spec.substr(0, spec.find('|'));
-  spec = after(spec, '|');
+  std::string_view kind = fields.substr(0, fields.find('|'));
+  fields = after(fields, '|');
   error.kind = kind == "io" ? vq::ErrorKind::io : vq::ErrorKind::run_time;
-  error.code = std::stoi(std::string(spec.substr(0, spec.find('|'))));
-  spec = after(spec, '|');
-  error.fatal = spec.substr(0, spec.find('|')) == "1";
-  error.text = std::string(after(spec, '|'));
+  error.code = std::stoi(std::string(fields.substr(0, fields.find('|'))));
+  fields = after(fields, '|');
+  error.fatal = fields.substr(0, fields.find('|')) == "1";
+  error.text = std::string(after(fields, '|'));
   vq::CallFrame job("quorlan");
   vq::CallFrame stage("cosine");
   vq::raise(console, error);

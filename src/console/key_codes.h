@@ -26,7 +26,7 @@
 // the Ctrl form, or the Alt form when Alt is among them.
 //
 // Del (7) is the bell byte: in the typed answer it is kept and rings the bell,
-// as the old console did.
+// like Ctrl-G.
 #pragma once
 
 #include <optional>
