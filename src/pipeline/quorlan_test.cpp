@@ -22,7 +22,7 @@ using testing::read_file;
 const fs::path fixtures = fs::path(VQ_SOURCE_DIR) / "tests" / "fixtures";
 
 // One run of the whole job in the working directory.
-struct Run {
+struct JobRun {
   console::ScriptedConsole console;
   Session session{console, console};
   worktables::Workspace ws{console};
@@ -30,7 +30,7 @@ struct Run {
   Job job{session, console, ws, output};
   int exit_code = 0;
 
-  explicit Run(std::string answer = "") { console.answers.push_back(std::move(answer)); }
+  explicit JobRun(std::string answer = "") { console.answers.push_back(std::move(answer)); }
 
   void go() {
     worktables::Date day{2026, 12, 12};
@@ -69,7 +69,7 @@ TEST_P(WholeRun, LeavesEveryFileByteForByte) {
   fs::path fixture = fixtures / GetParam();
   testing::ScratchDir dir;
   fs::copy(fixture / "input", ".");
-  Run run;
+  JobRun run;
   run.go();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.console.errors.empty());

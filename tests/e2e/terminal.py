@@ -95,6 +95,7 @@ class _Screen(pyte.Screen):
     def __init__(self, columns, lines, reply):
         self._reply = reply
         self._saved = None
+        self.alternate_snapshot = None
         self._last_drawn = ""
         super().__init__(columns, lines)
 
@@ -122,6 +123,9 @@ class _Screen(pyte.Screen):
     def reset_mode(self, *modes, **kwargs):
         if kwargs.get("private") and any(m in _ALTERNATE_SCREEN_MODES for m in modes):
             if self._saved is not None:
+                # What the program last showed there, for tests that look at
+                # a screen the program leaves as it ends.
+                self.alternate_snapshot = [self.display[y] for y in range(self.lines)]
                 lines, cursor = self._saved
                 self._saved = None
                 self.buffer.clear()
@@ -256,6 +260,11 @@ class Terminal:
     def wait_cursor(self, row, column, timeout=None):
         self.wait_until(lambda t: t.cursor() == (row, column), "the cursor at %d,%d" % (row, column),
                         timeout)
+
+    def last_screen(self):
+        """The alternate screen as the program left it, or the screen when
+        it never used one."""
+        return self._screen.alternate_snapshot or self.screen()
 
     def wait_exit(self, timeout=None):
         """Waits for the program to end; returns its exit code.  The screen

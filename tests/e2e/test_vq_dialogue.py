@@ -20,7 +20,7 @@ BANNER_ROWS = {
 class Dialogue(unittest.TestCase):
     def test_banner_warning_and_prompt_stand_on_their_rows(self):
         with Vq(fixture="cellcycle") as vq:
-            vq.wait_row(22, "Press any key to continue ... ")
+            vq.wait_row(22, "Press any key to continue ...")
             screen = vq.screen()
             self.assertEqual(screen[0].strip(), "")
             self.assertTrue(screen[1].strip())
@@ -29,7 +29,7 @@ class Dialogue(unittest.TestCase):
             # F1 and the function keys do not end the wait.
             vq.send(KEYS["F1"] + KEYS["F2"] + KEYS["SHIFT_F2"])
             vq.send("x")
-            vq.wait_row(7, PROMPT)
+            vq.wait_row(7, PROMPT.rstrip())
             screen = vq.screen()
             self.assertEqual(screen[3].rstrip(), "             The file-extension .TXT is obligatory !")
             self.assertEqual(screen[4].rstrip(), "             Other file-extensions will lead to a program abort.")
@@ -40,8 +40,9 @@ class Dialogue(unittest.TestCase):
             self.assertEqual(vq.cursor(), (7, len(PROMPT) + 1))
             vq.send(KEYS["BACKSPACE"] + KEYS["ENTER"])
             self.assertEqual(vq.wait_for_means(), (FIRST_MEAN + "0.707", SECOND_MEAN + "0.707"))
-            self.assertEqual(vq.cursor(), (15, 10))
             self.assertEqual(vq.wait_exit(), 0)
+            # The result stays readable in the terminal after vq has ended.
+            self.assertTrue(any(FIRST_MEAN + "0.707" in row for row in vq.screen()))
 
     def test_a_whole_run_leaves_the_worked_files(self):
         with Vq(fixture="mixed") as vq:

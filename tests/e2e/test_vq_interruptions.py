@@ -11,7 +11,7 @@ from vq_run import FIRST_MEAN, SECOND_MEAN, Vq, table_is_well_formed
 class Interruptions(unittest.TestCase):
     def test_break_key_yes_ends_with_0_and_closed_tables(self):
         with Vq(fixture="cellcycle") as vq:
-            vq.wait_row(22, "Press any key to continue ... ")
+            vq.wait_row(22, "Press any key to continue ...")
             vq.send(KEYS["ALT_C"])
             screen = vq.wait_for("Quit ...")
             self.assertTrue(any("Do you really want to exit the" in row for row in screen))
@@ -23,7 +23,7 @@ class Interruptions(unittest.TestCase):
 
     def test_break_key_no_goes_on(self):
         with Vq(fixture="cellcycle") as vq:
-            vq.wait_row(22, "Press any key to continue ... ")
+            vq.wait_row(22, "Press any key to continue ...")
             vq.send(KEYS["ALT_C"])
             vq.wait_for("Quit ...")
             vq.send("n")

@@ -42,14 +42,18 @@ class Vq(terminal.Terminal):
 
     def answer(self, text):
         """Passes the banner and types the word list's name."""
-        self.wait_row(22, "Press any key to continue ... ")
+        self.wait_row(22, "Press any key to continue ...")
         self.send(" ")
-        self.wait_row(7, PROMPT)
+        self.wait_row(7, PROMPT.rstrip())
         self.send(text + KEYS["ENTER"])
 
     def wait_for_means(self):
-        self.wait_row(10, " " * 10 + FIRST_MEAN)
-        screen = self.screen()
+        """Waits for the run to end; returns rows 10 and 11 of the closing
+        display from column 10, which must be blank before it."""
+        self.wait_for(FIRST_MEAN)
+        self.exit_code = self.wait_exit()
+        screen = self.last_screen()
+        assert screen[10][:10] == " " * 10 and screen[11][:10] == " " * 10, self.dump()
         return screen[10][10:].rstrip(), screen[11][10:].rstrip()
 
     def close(self):
