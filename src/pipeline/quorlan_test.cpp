@@ -10,6 +10,7 @@
 #include "common/line_output.h"
 #include "console/scripted_console.h"
 #include "pipeline/stages.h"
+#include "testing/job_run.h"
 #include "testing/scratch_dir.h"
 #include "worktables/dbf_layout.h"
 
@@ -20,34 +21,6 @@ namespace fs = std::filesystem;
 using testing::read_file;
 
 const fs::path fixtures = fs::path(VQ_SOURCE_DIR) / "tests" / "fixtures";
-
-// One run of the whole job in the working directory.
-struct JobRun {
-  console::ScriptedConsole console;
-  Session session{console, console};
-  worktables::Workspace ws{console};
-  LineOutput output{console, [this](std::string_view text) { console.write_line(text); }};
-  Job job{session, console, ws, output};
-  int exit_code = 0;
-
-  explicit JobRun(std::string answer = "") { console.answers.push_back(std::move(answer)); }
-
-  void go() {
-    worktables::Date day{2026, 12, 12};
-    worktables::fix_today(&day);
-    try {
-      quorlan(job);
-    } catch (const JobEnd& end) {
-      exit_code = end.exit_code;
-    }
-    ws.close_all();
-    worktables::fix_today(nullptr);
-  }
-
-  bool shown(const std::string& entry) const {
-    return std::find(console.log.begin(), console.log.end(), entry) != console.log.end();
-  }
-};
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -69,7 +42,7 @@ TEST_P(WholeRun, LeavesEveryFileByteForByte) {
   fs::path fixture = fixtures / GetParam();
   testing::ScratchDir dir;
   fs::copy(fixture / "input", ".");
-  JobRun run;
+  testing::JobRun run;
   run.go();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.console.errors.empty());

@@ -1,0 +1,85 @@
+// Runs the whole job in the working directory with a scripted console, and
+// reads the tables it leaves.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/line_output.h"
+#include "console/scripted_console.h"
+#include "pipeline/stages.h"
+#include "testing/recording_errors.h"
+#include "worktables/dbf_layout.h"
+#include "worktables/table.h"
+
+namespace vq::testing {
+
+struct JobRun {
+  console::ScriptedConsole console;
+  Session session{console, console};
+  worktables::Workspace ws{console};
+  LineOutput output{console, [this](std::string_view text) { console.write_line(text); }};
+  pipeline::Job job{session, console, ws, output};
+  int exit_code = 0;
+
+  explicit JobRun(std::string answer = "") { console.answers.push_back(std::move(answer)); }
+
+  // Runs quorlan as main does, on the day the fixtures were worked out for.
+  JobRun& go() {
+    worktables::Date day{2026, 12, 12};
+    worktables::fix_today(&day);
+    try {
+      pipeline::quorlan(job);
+    } catch (const JobEnd& end) {
+      exit_code = end.exit_code;
+    }
+    for (;;) {
+      try {
+        ws.close_all();
+        break;
+      } catch (const JobEnd&) {
+      }
+    }
+    worktables::fix_today(nullptr);
+    return *this;
+  }
+
+  bool shown(const std::string& entry) const {
+    return std::find(console.log.begin(), console.log.end(), entry) != console.log.end();
+  }
+};
+
+// A table's records, each as its field values by position.
+struct TableContents {
+  std::vector<worktables::Field> fields;
+  std::vector<std::vector<std::string>> records;
+  std::vector<bool> deleted;
+  std::uint8_t write_counter = 0;
+
+  int column(const std::string& name) const {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].name == name) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+inline TableContents read_table(const std::string& path) {
+  RecordingErrors errors;
+  TableContents contents;
+  auto table = worktables::Table::open(path, errors);
+  if (!table) return contents;
+  for (std::size_t i = 0; i < table->field_count(); ++i) contents.fields.push_back(table->field(i));
+  for (table->go_top(); !table->eof(); table->skip()) {
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < table->field_count(); ++i) values.emplace_back(table->field_bytes(i));
+    contents.records.push_back(std::move(values));
+    contents.deleted.push_back(table->deleted());
+  }
+  contents.write_counter = table->write_counter();
+  table->close();
+  return contents;
+}
+
+}  // namespace vq::testing
