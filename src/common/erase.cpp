@@ -10,10 +10,16 @@
 
 namespace vq {
 
+bool is_read_only(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 void erase_files(std::string_view name_or_pattern) {
   std::string pattern(name_or_pattern);
   if (pattern.find_first_of("*?[") == std::string::npos) {
-    ::unlink(pattern.c_str());
+    if (!is_read_only(pattern)) ::unlink(pattern.c_str());
     return;
   }
   DIR* dir = ::opendir(".");
@@ -24,7 +30,7 @@ void erase_files(std::string_view name_or_pattern) {
   ::closedir(dir);
   for (const std::string& name : matches) {
     struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(name.c_str());
+    if (::lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && !is_read_only(name)) ::unlink(name.c_str());
   }
 }
 

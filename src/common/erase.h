@@ -9,6 +9,11 @@ namespace vq {
 // A name holding '*', '?' or '[' is a pattern ('*' any run, '?' one
 // character, '[...]' one character of a set) matched against the names of the
 // working directory's files, case-sensitively; any other name is one file.
+// A read-only file (one without write permission bits) is left alone, as the
+// user protected it; that holds even when running as root.
 void erase_files(std::string_view name_or_pattern);
+
+// Whether the path names a file without write permission bits.
+bool is_read_only(const std::string& path);
 
 }  // namespace vq

@@ -1,5 +1,7 @@
 #include "common/line_output.h"
 
+#include "common/erase.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -17,13 +19,6 @@ std::string absolute(const std::string& name) {
   return base == "/" ? base + name : base + "/" + name;
 }
 
-// A file without write permission bits counts as read-only, even for root.
-bool read_only(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 }  // namespace
 
 LineOutput::~LineOutput() { close_target(); }
@@ -36,7 +31,7 @@ void LineOutput::close_target() {
 void LineOutput::set_printer_target(const std::string& file_name) {
   close_target();
   std::string path = absolute(file_name);
-  int fd = read_only(path) ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = is_read_only(path) ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     printer_on_ = false;
     raise(errors_, io_error(101, "file open error", "file '" + path + "'"));

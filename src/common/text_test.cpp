@@ -41,7 +41,10 @@ TEST(Erase, PatternsAndSingleNamesAreSilent) {
   testing::ScratchDir dir;
   for (const char* name : {"temp.dbf", "temp1.dbf", "tempx.txt", "matrix2.dbf", "wftemp1.dbf", "a.txt"})
     testing::write_file(name, "x");
+  testing::write_file("temp2.dbf", "protected");
+  std::filesystem::permissions("temp2.dbf", std::filesystem::perms::owner_read);
   erase_files("temp*.dbf");
+  EXPECT_TRUE(std::filesystem::exists("temp2.dbf"));
   erase_files("wftem*.*");
   erase_files("nothing-here.dbf");
   erase_files("[ab].txt");

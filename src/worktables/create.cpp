@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/erase.h"
 #include "common/text.h"
 
 namespace vq::worktables {
@@ -77,7 +78,7 @@ bool remove_old_file(Workspace& ws, std::string_view given_name) {
                                                "';database is already in use by others;or is an invalid database"));
     return false;
   }
-  if (std::remove(old_name.c_str()) != 0) {
+  if (is_read_only(old_name) || std::remove(old_name.c_str()) != 0) {
     raise(ws.errors(), platform_error(901, "Cannot delete old '" + old_name + "';probably insufficient permission"));
     return false;
   }

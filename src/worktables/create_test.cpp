@@ -139,6 +139,11 @@ TEST_F(CreateTest, AnOldFileIsReplacedUnlessItIsOpen) {
   EXPECT_FALSE(create_table(ws, "temp", {{"", "C", 3, 0}}));
   EXPECT_FALSE(std::filesystem::exists("temp.dbf"));
 
+  ASSERT_TRUE(create_table(ws, "kept", {{"c", "C", 3, 0}}));
+  std::filesystem::permissions("kept.dbf", std::filesystem::perms::owner_read);
+  EXPECT_FALSE(create_table(ws, "kept", {{"c", "C", 3, 0}}));
+  EXPECT_EQ(errors.errors.back().text, "Cannot delete old 'kept.dbf';probably insufficient permission");
+
   testing::write_file("junk.dbf", "not a table");
   EXPECT_FALSE(create_table(ws, "junk", {{"c", "C", 3, 0}}));
   EXPECT_EQ(errors.errors.back().text,

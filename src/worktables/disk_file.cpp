@@ -1,5 +1,7 @@
 #include "worktables/disk_file.h"
 
+#include "common/erase.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,8 +136,7 @@ void DiskFile::clear_injected_failure() { failure_injected = false; }
 bool writable_or_absent(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
-  if (S_ISDIR(info.st_mode)) return false;
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  return !S_ISDIR(info.st_mode) && !is_read_only(path);
 }
 
 std::string full_path(const std::string& path) {
