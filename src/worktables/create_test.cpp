@@ -105,6 +105,15 @@ TEST_F(CreateTest, FromAStructureTableEveryRowCountsAndBothWidthFormsAgree) {
   EXPECT_EQ(bytes.substr(128, 4), "GONE");
 }
 
+TEST_F(CreateTest, AMissingStructureTableIsReportedOnce) {
+  EXPECT_FALSE(create_from_structure(ws, "t", "nosuch"));
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0].code, 322);
+  EXPECT_EQ(errors.errors[0].text, "CREATE FROM:;cannot open source database 'nosuch'");
+  EXPECT_FALSE(copy_structure_extended(ws, "temp"));
+  EXPECT_EQ(errors.errors.back().text, "COPY STRUCT EXTE:;area has no database in use");
+}
+
 TEST_F(CreateTest, StructureExtendedCopyDescribesEveryField) {
   ASSERT_TRUE(create_table(ws, "words", {{"WORD", "C", 300, 0}, {"varname", "C", 10, 0}, {"n", "N", 10, 6}}));
   ASSERT_TRUE(ws.use("words"));

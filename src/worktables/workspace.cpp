@@ -29,10 +29,10 @@ std::string base_name_of(std::string_view path) {
   return lower(base);
 }
 
-bool Workspace::use(std::string_view name) {
+bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   close_area();
   std::string path = table_file_name(name);
-  auto table = Table::open(path, errors_);
+  auto table = Table::open(path, open_errors);
   if (table == nullptr) return false;
   std::string alias = upper(base_name_of(path));
   auto taken = [&](const std::string& candidate) {

@@ -38,7 +38,10 @@ class Workspace {
   // stop) in the current area, closing the table open there first.  The
   // alias is the name in capitals, with "_1", "_2", ... when another area
   // uses it already.  Returns false when the open failed and was ignored.
-  bool use(std::string_view name);
+  bool use(std::string_view name) { return use(name, errors_); }
+  // The same, with open failures going to another handler (operations that
+  // report a failed open in words of their own pass a silent one).
+  bool use(std::string_view name, ErrorHandler& open_errors);
   void close_area();
   void close_all();
   int lowest_free_area() const;
