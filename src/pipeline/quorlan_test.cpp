@@ -61,6 +61,70 @@ TEST_P(WholeRun, LeavesEveryFileByteForByte) {
   EXPECT_EQ(run.console.log.back(), "clear_row:15,10");
 }
 
+TEST(Dialogue, TheScreensBeforeTheRunInTheirOrder) {
+  testing::ScratchDir dir;
+  fs::copy(fixtures / "cellcycle" / "input", ".");
+  testing::JobRun run;
+  run.go();
+  const auto& log = run.console.log;
+  ASSERT_GE(log.size(), 43u);
+  EXPECT_EQ(log[0], "clear");
+  EXPECT_EQ(log[1].substr(0, 5), "line:");
+  EXPECT_EQ(log[3], "line:         The maximum number of different words is 1024.");
+  EXPECT_EQ(log[21], "line:         ");
+  std::vector<std::string> expected = {
+      "wait_key",
+      "clear",
+      "line:",
+      "line:",
+      "line:             The file-extension .TXT is obligatory ! ",
+      "line:             Other file-extensions will lead to a program abort. ",
+      "line:",
+      "line:",
+      "accept:     Name of file with words (default is words.txt)  ? ",
+      "line:",
+      "clear",
+      "line:",
+      "line:",
+      "line:",
+      "line:",
+      "line:",
+      "line:      !  !   DON'T  TOUCH  !                                     !  ! ",
+      "line:      !  !                                                     !  ! ",
+      "line:      !  !   The computer is executing VQ.EXE                  !  ! ",
+      "line:      !  !                                                     !  ! ",
+      "line:      !  !   This programme may take a bit of time             !  ! ",
+      "line:      !  !   You may Escape at any time with Alt - C           !  ! ",
+      "line:",
+      "line:",
+      "line:",
+      "line:",
+      "clear",
+  };
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 22, log.begin() + 22 + static_cast<long>(expected.size())),
+            expected);
+}
+
+TEST(Dialogue, TheBreakKeyEndsTheRunWithEveryTableClosed) {
+  for (long poll : {1L, 40L, 200L, 400L, 1000L}) {
+    testing::ScratchDir dir;
+    fs::copy(fixtures / "mixed" / "input", ".");
+    testing::JobRun run;
+    run.console.break_at_poll = poll;
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    for (const auto& entry : fs::directory_iterator(".")) {
+      if (entry.path().extension() != ".dbf") continue;
+      std::string bytes = read_file(entry.path());
+      ASSERT_GE(bytes.size(), 33u) << entry.path();
+      std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+      std::size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+      std::size_t count = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8;
+      EXPECT_EQ(bytes.size(), header + count * record) << entry.path() << " poll " << poll;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, WholeRun, ::testing::Values("cellcycle", "oneword", "notitles", "mixed"));
 
 }  // namespace

@@ -54,6 +54,22 @@ class Dialogue(unittest.TestCase):
             for name in names:
                 self.assertEqual(vq.read(name), expected_file("mixed", name), name)
 
+    def test_more_than_1024_words_bring_the_warning_and_a_wait(self):
+        for count, warned in [(1024, False), (1025, True)]:
+            words = "".join("w%d\n" % i for i in range(1, count + 1))
+            with self.subTest(count=count), Vq(files={"text.txt": "w1 w2\n", "words.txt": words}) as vq:
+                vq.answer("")
+                if warned:
+                    vq.wait_row(5, "Press any key to continue ...")
+                    screen = vq.screen()
+                    self.assertEqual(screen[2].rstrip(), "Only the first 1024 words will be included.")
+                    self.assertEqual(screen[3].rstrip(), "If you want to escape, use Ctrl-Alt-C.")
+                    self.assertEqual([row.strip() for row in screen[6:]], [""] * 19)
+                    vq.send(KEYS["F1"] + "x")
+                vq.wait_for_means()
+                self.assertEqual(vq.wait_exit(), 0)
+                self.assertEqual(vq.read("cosine.dat")[:17], b"\r\n*Vertices 1024\r")
+
     def test_the_answer_names_the_word_list(self):
         cases = [
             ("", "words.txt"),
