@@ -1,5 +1,7 @@
 // The job: clear, prepare the word table's structure, talk to the user, then
 // run the stages one after the other.
+#include <span>
+
 #include "common/call_stack.h"
 #include "common/erase.h"
 #include "common/text.h"
@@ -58,18 +60,17 @@ constexpr const char* running_notice[] = {
     "",
 };
 
-void text_block(Job& job, std::initializer_list<const char*> lines) {
+void text_block(Job& job, std::span<const char* const> lines) {
   for (const char* line : lines) {
     job.step();
     job.console.write_line(line);
   }
 }
 
-template <std::size_t N>
-void text_block(Job& job, const char* const (&lines)[N]) {
-  for (const char* line : lines) {
+void empty_lines(Job& job, int count) {
+  for (int i = 0; i < count; ++i) {
     job.step();
-    job.console.write_line(line);
+    job.console.write_line("");
   }
 }
 
@@ -115,12 +116,12 @@ void quorlan(Job& job) {
   job.console.wait_key();
 
   job.console.clear_screen();
-  text_block(job, {"", ""});
+  empty_lines(job, 2);
   text_block(job, warning_lines);
-  text_block(job, {"", ""});
+  empty_lines(job, 2);
   job.step();
   std::string answer = job.console.accept(word_list_prompt);
-  text_block(job, {""});
+  empty_lines(job, 1);
   job.console.clear_screen();
   std::string v1 = word_list_name(answer);
   text_block(job, running_notice);
