@@ -12,6 +12,7 @@
 #include "common/erase.h"
 #include "common/text.h"
 #include "pipeline/cosine_parts.h"
+#include "pipeline/stage_times.h"
 #include "pipeline/stages.h"
 
 namespace vq::pipeline {
@@ -93,10 +94,23 @@ Means cosine_cells(Job& job) {
 
 void cosine(Job& job) {
   CallFrame frame("COSINE");
-  cooccurrence(job);
-  Means means = cosine_cells(job);
-  dl_file(job);
-  pajek_file(job);
+  {
+    StageTimer timer("cooccurrence");
+    cooccurrence(job);
+  }
+  Means means;
+  {
+    StageTimer timer("cosine");
+    means = cosine_cells(job);
+  }
+  {
+    StageTimer timer("dl_file");
+    dl_file(job);
+  }
+  {
+    StageTimer timer("pajek_file");
+    pajek_file(job);
+  }
   closing_display(job, means);
 }
 
