@@ -14,6 +14,8 @@ namespace {
 constexpr int read_error_code = 102;
 constexpr int write_error_code = 103;
 
+std::uint64_t reshape_count = 0;
+
 bool failure_injected = false;
 std::uint64_t bytes_until_failure = 0;
 
@@ -23,7 +25,12 @@ RunError file_error(int code, std::string_view description, const std::string& p
 
 }  // namespace
 
-DiskFile::DiskFile(DiskFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+DiskFile::DiskFile(DiskFile&& other) noexcept
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      device_(other.device_),
+      inode_(other.inode_),
+      size_at_open_(other.size_at_open_) {
   other.fd_ = -1;
 }
 
@@ -32,6 +39,9 @@ DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
     close();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    device_ = other.device_;
+    inode_ = other.inode_;
+    size_at_open_ = other.size_at_open_;
     other.fd_ = -1;
   }
   return *this;
@@ -51,6 +61,7 @@ bool DiskFile::open(const std::string& path, Mode mode) {
     errno = EACCES;
     return false;
   }
+  if (mode == Mode::create_new) ++reshape_count;
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return false;
   struct stat info {};
@@ -61,11 +72,14 @@ bool DiskFile::open(const std::string& path, Mode mode) {
   }
   fd_ = fd;
   path_ = path;
+  device_ = static_cast<std::uint64_t>(info.st_dev);
+  inode_ = static_cast<std::uint64_t>(info.st_ino);
+  size_at_open_ = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 
 std::size_t DiskFile::read_at(std::uint64_t offset, void* data, std::size_t size,
-                              ErrorHandler& errors) {
+                              ErrorHandler& errors) const {
   auto* out = static_cast<char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -107,7 +121,10 @@ bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size
   return true;
 }
 
+std::uint64_t DiskFile::reshapes() { return reshape_count; }
+
 bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
+  ++reshape_count;
   if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
   raise(errors, file_error(write_error_code, "file write error", path_));
   return false;

@@ -35,12 +35,20 @@ class DiskFile {
 
   // Reads up to size bytes at offset; returns the number read (short at the
   // end of the file).  A failing read raises I/O error "file read error".
-  std::size_t read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors);
+  std::size_t read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors) const;
   // Writes all bytes at offset; a failing or short write raises I/O error
   // "file write error".  Returns false when it failed and the user ignored it.
   bool write_at(std::uint64_t offset, const void* data, std::size_t size, ErrorHandler& errors);
   bool truncate(std::uint64_t size, ErrorHandler& errors);
   std::uint64_t size() const;
+  // The file as the open found it: which file it is, and its size then.
+  std::uint64_t device() const { return device_; }
+  std::uint64_t inode() const { return inode_; }
+  std::uint64_t size_at_open() const { return size_at_open_; }
+  // How many times a file was created, emptied or cut through DiskFile in
+  // this process.  A table's descriptors change only then, so a parsed
+  // structure stays good for as long as this count does not move.
+  static std::uint64_t reshapes();
   void close();
 
   // Tests only: the next writes fail as if the disk were full, once
@@ -51,6 +59,9 @@ class DiskFile {
  private:
   int fd_ = -1;
   std::string path_;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+  std::uint64_t size_at_open_ = 0;
 };
 
 // Whether a file may be replaced: false for a directory and for a file
