@@ -41,14 +41,30 @@ class DiskFile {
   bool write_at(std::uint64_t offset, const void* data, std::size_t size, ErrorHandler& errors);
   bool truncate(std::uint64_t size, ErrorHandler& errors);
   std::uint64_t size() const;
-  // The file as the open found it: which file it is, and its size then.
-  std::uint64_t device() const { return device_; }
-  std::uint64_t inode() const { return inode_; }
-  std::uint64_t size_at_open() const { return size_at_open_; }
+  // Which file it is and how it stood when last looked at: at the open, or
+  // at the last look_again().  Two identities that are equal mean the file
+  // was not changed in between (the change times count in nanoseconds).
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  const Identity& identity() const { return identity_; }
+  void look_again();
   // How many times a file was created, emptied or cut through DiskFile in
   // this process.  A table's descriptors change only then, so a parsed
   // structure stays good for as long as this count does not move.
   static std::uint64_t reshapes();
+
+  // Closes the file but keeps the descriptor for a while: opening the same
+  // name again in the same mode takes it back when the name still leads to
+  // the same file and its permission bits still allow the mode.  The job
+  // opens and closes some tables once per title; this spares it most of the
+  // system calls of that.
+  void park();
   void close();
 
   // Tests only: the next writes fail as if the disk were full, once
@@ -57,11 +73,12 @@ class DiskFile {
   static void clear_injected_failure();
 
  private:
+  bool take_parked(const std::string& path, Mode mode);
+
   int fd_ = -1;
+  Mode mode_ = Mode::read_only;
   std::string path_;
-  std::uint64_t device_ = 0;
-  std::uint64_t inode_ = 0;
-  std::uint64_t size_at_open_ = 0;
+  Identity identity_;
 };
 
 // Whether a file may be replaced: false for a directory and for a file

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,21 +34,6 @@ bool canonical_whole_number(std::string_view bytes) {
   return true;
 }
 
-// The text of a whole number, as a numeric field with no decimals stores it,
-// written backwards from `end`; returns where it starts.  Only for |value|
-// below 10^15, where every double is exact.
-char* whole_number_text(double value, char* end) {
-  bool negative = value < 0;
-  auto digits = static_cast<std::uint64_t>(negative ? -value : value);
-  char* out = end;
-  do {
-    *--out = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  } while (digits != 0);
-  if (negative) *--out = '-';
-  return out;
-}
-
 std::string format(const char* pattern, auto... values) {
   int length = std::snprintf(nullptr, 0, pattern, values...);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -59,14 +45,13 @@ std::string format(const char* pattern, auto... values) {
 }  // namespace
 
 // Structures parsed from the files opened lately.  An entry is used again
-// only for the same file (device and inode), of the size the last table that
-// had it open left it at, while no file has been created, emptied or cut
-// since: descriptors change in no other way.
+// only for a file that stands exactly as the last table that had it open
+// left it (same file, size and change times), and only while no file has
+// been created, emptied or cut through DiskFile since: within the job,
+// descriptors change in no other way.
 struct Table::StructureCache {
   struct Entry {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
+    DiskFile::Identity identity;
     std::uint64_t reshapes = 0;
     std::size_t header_length = 0;
     std::shared_ptr<const Structure> structure;
@@ -80,23 +65,33 @@ struct Table::StructureCache {
     return cache;
   }
 
+  // The entry of the same file (device and inode), whatever its state.
   Entry* find(const DiskFile& file) {
     for (Entry& e : entries)
-      if (e.structure && e.device == file.device() && e.inode == file.inode()) {
-        if (e.reshapes == DiskFile::reshapes()) return &e;
-        e.structure.reset();
-      }
+      if (e.structure && e.identity.device == file.identity().device &&
+          e.identity.inode == file.identity().inode)
+        return &e;
     return nullptr;
   }
 
-  void store(const DiskFile& file, std::uint64_t file_size, std::size_t header_length,
-             std::shared_ptr<const Structure> structure) {
+  std::shared_ptr<const Structure> lookup(const DiskFile& file, std::size_t header_length,
+                                          std::size_t record_length) {
+    Entry* e = find(file);
+    if (e == nullptr) return nullptr;
+    if (e->identity == file.identity() && e->reshapes == DiskFile::reshapes() &&
+        e->header_length == header_length && e->structure->field_at.size() == record_length)
+      return e->structure;
+    e->structure.reset();
+    return nullptr;
+  }
+
+  void store(const DiskFile& file, std::size_t header_length, std::shared_ptr<const Structure> structure) {
     Entry* e = find(file);
     if (e == nullptr) {
       e = &entries[next];
       next = (next + 1) % size;
     }
-    *e = Entry{file.device(), file.inode(), file_size, DiskFile::reshapes(), header_length, std::move(structure)};
+    *e = Entry{file.identity(), DiskFile::reshapes(), header_length, std::move(structure)};
   }
 
   void forget(const DiskFile& file) {
@@ -145,10 +140,8 @@ bool Table::load_structure() {
   std::size_t header_length = get_u16(&fixed[dbf::header_length_offset]);
   std::size_t record_length = get_u16(&fixed[dbf::record_length_offset]);
   StructureCache& cache = StructureCache::instance();
-  StructureCache::Entry* cached = cache.find(file_);
-  if (cached != nullptr && cached->size == file_.size_at_open() && cached->header_length == header_length &&
-      record_length == cached->structure->field_at.size()) {
-    structure_ = cached->structure;
+  if (auto cached = cache.lookup(file_, header_length, record_length)) {
+    structure_ = std::move(cached);
     std::copy(std::begin(fixed), std::end(fixed), header_.begin());
   } else {
     std::string image(header_length, '\0');
@@ -164,12 +157,12 @@ bool Table::load_structure() {
                   static_cast<std::uint16_t>(i));
     }
     structure_ = std::move(parsed);
-    cache.store(file_, file_.size_at_open(), header_length, structure_);
+    cache.store(file_, header_length, structure_);
   }
   header_length_ = header_length;
   record_length_ = record_length;
   record_count_ = get_u32(&header_[dbf::count_offset]);
-  file_size_ = file_.size_at_open();
+  file_size_ = file_.identity().size;
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_size_ < needed) return false;
   buffer_.assign(record_length_, ' ');
@@ -196,6 +189,7 @@ void Table::commit_modified() {
 }
 
 bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
+  wrote_ = true;
   if (!file_.write_at(offset, data, size, errors_)) {
     write_failed_ = true;
     return false;
@@ -228,8 +222,11 @@ void Table::fetch() const {
   std::uint32_t record = recno_;
   loaded_ = true;
   if (record < cache_first_ || record >= cache_first_ + cache_records_) {
-    // Read ahead only in a pass that goes forward record by record.
-    std::uint32_t wanted = record == last_fetched_ + 1
+    // Read ahead only in a pass that goes forward record by record, and
+    // only once it has done so twice: a single step to the next record
+    // (rewrite one, look at the next, close) reads just that record.
+    sequential_fetches_ = record == last_fetched_ + 1 ? sequential_fetches_ + 1 : 0;
+    std::uint32_t wanted = sequential_fetches_ >= 2
                                ? static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_))
                                : 1;
     wanted = std::min(wanted, record_count_ - record + 1);
@@ -407,19 +404,27 @@ void Table::replace_number(std::size_t index, double value) {
   if (f.type != 'N') return replace_text(index, to_text(Number{value, 0, Number::no_width}));
   auto width = static_cast<std::size_t>(f.width);
   char* out = buffer_.data() + f.offset;
-  // Counts and sums are whole numbers: their text needs no rounding.
-  if (f.decimals == 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    char text[24];
-    char* end = text + sizeof text;
-    char* start = whole_number_text(value, end);
-    auto length = static_cast<std::size_t>(end - start);
-    if (length <= width) {
-      std::memset(out, ' ', width - length);
-      std::memcpy(out + width - length, start, length);
-      modified_ = true;
-      unflushed_ = true;
-      return;
+  // Runs of cells get the same value (mostly 0): the last text is reused.
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  if (bits == last_cell_.bits && f.width == last_cell_.width && f.decimals == last_cell_.decimals) {
+    std::memcpy(out, last_cell_.text.data(), width);
+    modified_ = true;
+    unflushed_ = true;
+    return;
+  }
+  // The common case, a text that fits, without building a string.
+  char short_text[short_text_room];
+  std::size_t length = short_fixed_text(value, f.decimals, short_text);
+  if (length > 0 && length <= width) {
+    std::memset(out, ' ', width - length);
+    std::memcpy(out + width - length, short_text, length);
+    if (width <= last_cell_.text.size()) {
+      last_cell_ = LastCell{bits, f.width, f.decimals, {}};
+      std::memcpy(last_cell_.text.data(), out, width);
     }
+    modified_ = true;
+    unflushed_ = true;
+    return;
   }
   std::string text = fixed_text(value, f.decimals);
   if (text.size() > width) {
@@ -552,6 +557,7 @@ void Table::pack() {
   pending_writes_ = 0;
   modified_ = unflushed_ = false;
   write_failed_ = false;
+  wrote_ = false;
   cache_records_ = 0;
   loaded_ = false;
   if (index_ != nullptr) index_->rebuild(*this);
@@ -579,11 +585,14 @@ void Table::close() {
   // The next open of this file finds its structure here, as long as the file
   // is still the size this table left it at.
   StructureCache& cache = StructureCache::instance();
-  if (write_failed_)
+  if (write_failed_) {
     cache.forget(file_);
-  else
-    cache.store(file_, file_size_, header_length_, structure_);
-  file_.close();
+    file_.close();
+    return;
+  }
+  if (wrote_) file_.look_again();
+  cache.store(file_, header_length_, structure_);
+  file_.park();
 }
 
 }  // namespace vq::worktables

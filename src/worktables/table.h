@@ -20,6 +20,7 @@
 // time; a go-to elsewhere reads that one record.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -168,6 +169,7 @@ class Table {
   std::uint32_t recno_ = 1;
   // The file's size as far as this table's reads and writes know it.
   std::uint64_t file_size_ = 0;
+  bool wrote_ = false;
   bool write_failed_ = false;
   // The current record's bytes; read lazily (loaded_ false: not read yet).
   mutable std::string buffer_;
@@ -178,11 +180,22 @@ class Table {
   bool unflushed_ = false;
   std::uint8_t pending_writes_ = 0;
 
+  // The text of the last number written into a numeric field, for the next
+  // write of the same value into a field of the same width and decimals.
+  struct LastCell {
+    std::uint64_t bits = 0;
+    int width = 0;  // 0: nothing kept
+    int decimals = 0;
+    std::array<char, 20> text{};
+  };
+  LastCell last_cell_;
+
   // Read-ahead for sequential passes.
   mutable std::string read_cache_;
   mutable std::uint32_t cache_first_ = 0;
   mutable std::uint32_t cache_records_ = 0;
   mutable std::uint32_t last_fetched_ = 0;
+  mutable std::uint32_t sequential_fetches_ = 0;
 
   std::unique_ptr<OpenIndex> index_;
   std::size_t order_position_ = 0;
