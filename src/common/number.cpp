@@ -74,30 +74,34 @@ double round_field(double v, int decimals) {
   return result == 0.0 ? 0.0 : result;
 }
 
-std::string fixed_text(double v, int decimals) {
+std::size_t short_fixed_text(double v, int decimals, char* out) {
   double whole = scaled_rounded(v, decimals);
   if (whole == 0.0) whole = 0.0;
-  char buffer[512];
-  if (std::fabs(whole) < 9.0e18 && decimals <= 18) {
-    // Print the scaled whole number and put the full stop in: the same digits
-    // a %f of whole / 10^d gives, without its cost.
-    bool negative = whole < 0;
-    auto digits = static_cast<std::uint64_t>(std::fabs(whole));
-    char reversed[40];
-    int n = 0;
-    do {
-      reversed[n++] = static_cast<char>('0' + digits % 10);
-      digits /= 10;
-    } while (digits != 0);
-    while (n <= decimals) reversed[n++] = '0';
-    int out = 0;
-    if (negative) buffer[out++] = '-';
-    for (int i = n - 1; i >= 0; --i) {
-      buffer[out++] = reversed[i];
-      if (i == decimals && decimals > 0) buffer[out++] = '.';
-    }
-    return std::string(buffer, static_cast<std::size_t>(out));
+  if (!(std::fabs(whole) < 9.0e18) || decimals < 0 || decimals > 18) return 0;
+  // Print the scaled whole number and put the full stop in: the same digits
+  // a %f of whole / 10^d gives, without its cost.
+  bool negative = whole < 0;
+  auto digits = static_cast<std::uint64_t>(std::fabs(whole));
+  char reversed[40];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits != 0);
+  while (n <= decimals) reversed[n++] = '0';
+  std::size_t length = 0;
+  if (negative) out[length++] = '-';
+  for (int i = n - 1; i >= 0; --i) {
+    out[length++] = reversed[i];
+    if (i == decimals && decimals > 0) out[length++] = '.';
   }
+  return length;
+}
+
+std::string fixed_text(double v, int decimals) {
+  char buffer[512];
+  if (std::size_t length = short_fixed_text(v, decimals, buffer)) return std::string(buffer, length);
+  double whole = scaled_rounded(v, decimals);
   double rounded = decimals >= 1 ? whole / power_of_ten(decimals) : whole;
   int length = std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 100), rounded);
   if (length < 0) return "0";

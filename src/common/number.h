@@ -42,6 +42,12 @@ double round_field(double v, int decimals);
 // The rounded value as text with exactly d decimals: optional minus sign, at
 // least one integer digit, and for d > 0 a full stop and d digits.  No padding.
 std::string fixed_text(double v, int decimals);
+// The same text written to out (room for short_text_room bytes), for the
+// numbers whose scaled value is below 9 × 10^18 with at most 18 decimals;
+// returns its length, or 0 (nothing written) for any other number.  Field
+// writes use it to format without building a string.
+constexpr std::size_t short_text_room = 48;
+std::size_t short_fixed_text(double v, int decimals, char* out);
 
 // Number to text with no width given: right-aligned in the number's width (10
 // when it has none); a longer text comes out in full.

@@ -35,7 +35,18 @@ TEST(NumberText, RoundsHalvesAwayFromZeroAndNeverShowsMinusZero) {
       {0.5, 0, "1"},
       {1e20, 0, "100000000000000000000"},
   };
-  for (const RoundCase& c : cases) EXPECT_EQ(fixed_text(c.value, c.decimals), c.text) << c.value;
+  for (const RoundCase& c : cases) {
+    EXPECT_EQ(fixed_text(c.value, c.decimals), c.text) << c.value;
+    // The string-free form writes the same text, or declines.
+    char out[short_text_room];
+    std::size_t length = short_fixed_text(c.value, c.decimals, out);
+    if (length > 0) {
+      EXPECT_EQ(std::string(out, length), c.text) << c.value;
+    }
+  }
+  char out[short_text_room];
+  EXPECT_EQ(short_fixed_text(1e20, 0, out), 0u);
+  EXPECT_EQ(short_fixed_text(1.5, 19, out), 0u);
 }
 
 TEST(NumberText, FractionJustBelowHalfIsTheThreshold) {

@@ -61,14 +61,14 @@ CooccurrenceProduct read_counts(Job& job, worktables::Table& matrix2) {
   std::size_t n = matrix2.field_count();
   CooccurrenceProduct product(n);
   std::vector<CooccurrenceProduct::WordCount> nonzero;
+  std::vector<worktables::Table::FieldValue> cells;
   std::uint32_t last = matrix2.record_count();
   for (matrix2.go_top(); !matrix2.eof() && matrix2.recno() < last; matrix2.skip()) {
     job.step();
     nonzero.clear();
-    for (std::size_t c = 0; c < n; ++c) {
-      double value = matrix2.field_number(c);
-      if (value > 0) nonzero.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(value));
-    }
+    matrix2.nonzero_numbers(cells);
+    for (const auto& [c, value] : cells)
+      if (value > 0) nonzero.emplace_back(c, static_cast<std::uint32_t>(value));
     product.add_title(nonzero);
   }
   return product;

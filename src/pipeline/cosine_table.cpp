@@ -5,6 +5,7 @@
 //
 // `cosine` (the function) runs the whole second half of the job and ends with
 // the closing display.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/erase.h"
 #include "common/text.h"
 #include "pipeline/cosine_parts.h"
+#include "pipeline/stage_times.h"
 #include "pipeline/stages.h"
 
 namespace vq::pipeline {
@@ -60,16 +62,28 @@ Means cosine_cells(Job& job) {
   }
 
   const int decimals = job.session.decimals;
+  // coocc is only read here: each row's cells are read once, at its first
+  // cell, and most of them are 0, whose quotient needs no division.
+  std::vector<double> row(n);
+  std::vector<worktables::Table::FieldValue> cells;
   for (std::size_t c1 = 0; c1 < n; ++c1) {
     const Number& vm1 = sums[c1];
     for (std::size_t c2 = 0; c2 < n; ++c2) {
       job.step();
       coocc->go_to(static_cast<std::uint32_t>(c1 + 1));
-      Number h2a = coocc->field_value(c2);
+      if (c2 == 0) {
+        std::fill(row.begin(), row.end(), 0.0);
+        coocc->nonzero_numbers(cells);
+        for (const auto& [c, value] : cells) row[c] = value;
+      }
+      const worktables::Field& field = coocc->field(c2);
+      Number h2a{row[c2], field.decimals, field.width};
       const Number& vm2 = sums[c2];
       if (cosine != nullptr) cosine->go_to(static_cast<std::uint32_t>(c1 + 1));
-      Number h3 = vm1.value > 0 && vm2.value > 0 ? divide(h2a, square_root(vm1 * vm2, decimals), decimals)
-                                                 : Number::integer(0);
+      Number h3 = Number::integer(0);
+      if (vm1.value > 0 && vm2.value > 0)
+        h3 = h2a.value == 0 ? Number{0.0, decimals, Number::no_width}
+                            : divide(h2a, square_root(vm1 * vm2, decimals), decimals);
       means.vmean = means.vmean + h3;
       if (h3.value > 0) {
         means.vmean2 = means.vmean2 + h3;
@@ -93,10 +107,23 @@ Means cosine_cells(Job& job) {
 
 void cosine(Job& job) {
   CallFrame frame("COSINE");
-  cooccurrence(job);
-  Means means = cosine_cells(job);
-  dl_file(job);
-  pajek_file(job);
+  {
+    StageTimer timer("cooccurrence");
+    cooccurrence(job);
+  }
+  Means means;
+  {
+    StageTimer timer("cosine");
+    means = cosine_cells(job);
+  }
+  {
+    StageTimer timer("dl_file");
+    dl_file(job);
+  }
+  {
+    StageTimer timer("pajek_file");
+    pajek_file(job);
+  }
   closing_display(job, means);
 }
 

@@ -2,6 +2,7 @@
 // file with console output off: coocc.dat, the co-occurrences as a DL full
 // matrix with labels, and cosine.dat, the cosines as a Pajek network whose
 // vertices are sized by the logarithm of each word's total occurrences.
+#include <algorithm>
 #include <vector>
 
 #include "common/call_stack.h"
@@ -31,11 +32,24 @@ void write_rows(Job& job, worktables::Table& table) {
   }
 }
 
-// Each column's total over all records, in one pass.
+// Each column's total over all records, in one pass.  Adding a cell that
+// reads 0 changes no sum, so only the others are read; what a cell always
+// brings is its field's decimals, which every sum over at least one record
+// takes on.
 std::vector<Number> column_totals(worktables::Table& matrix) {
   std::vector<Number> totals(matrix.field_count(), Number::integer(0));
-  for (matrix.go_top(); !matrix.eof(); matrix.skip())
-    for (std::size_t c = 0; c < totals.size(); ++c) totals[c] = totals[c] + matrix.field_value(c);
+  std::vector<worktables::Table::FieldValue> cells;
+  bool any_record = false;
+  for (matrix.go_top(); !matrix.eof(); matrix.skip()) {
+    any_record = true;
+    matrix.nonzero_numbers(cells);
+    for (const auto& [c, value] : cells) totals[c].value += value;
+  }
+  if (any_record)
+    for (std::size_t c = 0; c < totals.size(); ++c) {
+      totals[c].decimals = std::max(0, matrix.field(c).decimals);
+      totals[c].width = Number::no_width;
+    }
   return totals;
 }
 

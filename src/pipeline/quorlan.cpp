@@ -5,6 +5,7 @@
 #include "common/call_stack.h"
 #include "common/erase.h"
 #include "common/text.h"
+#include "pipeline/stage_times.h"
 #include "pipeline/stages.h"
 #include "worktables/create.h"
 
@@ -127,15 +128,28 @@ void quorlan(Job& job) {
   text_block(job, running_notice);
   v1 = with_txt_extension(v1);
 
-  word_table(job, v1);
-  std::uint32_t v2 = title_tables(job);
+  {
+    StageTimer timer("word_table");
+    word_table(job, v1);
+  }
+  std::uint32_t v2 = 0;
+  {
+    StageTimer timer("title_tables");
+    v2 = title_tables(job);
+  }
 
-  job.step();
-  job.clear_all();
-  job.use(1, "title");
-  leest(job, v2);
+  {
+    StageTimer timer("leest");
+    job.step();
+    job.clear_all();
+    job.use(1, "title");
+    leest(job, v2);
+  }
 
-  occurrence_matrix(job, v2);
+  {
+    StageTimer timer("occurrence_matrix");
+    occurrence_matrix(job, v2);
+  }
 
   job.step();
   job.clear_all();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,6 +17,35 @@ namespace {
 constexpr int read_error_code = 102;
 constexpr int write_error_code = 103;
 
+std::uint64_t reshape_count = 0;
+
+DiskFile::Identity identity_of(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+bool has_write_bits(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
+// Descriptors of files closed lately, by the name they were opened under.
+struct Parked {
+  std::string path;
+  int fd = -1;
+  DiskFile::Mode mode = DiskFile::Mode::read_only;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+constexpr std::size_t parked_files = 8;
+std::array<Parked, parked_files> parked;
+std::size_t next_parking = 0;
+
+void let_go(Parked& p) {
+  if (p.fd >= 0) ::close(p.fd);
+  p.fd = -1;
+  p.path.clear();
+}
+
 bool failure_injected = false;
 std::uint64_t bytes_until_failure = 0;
 
@@ -25,7 +55,8 @@ RunError file_error(int code, std::string_view description, const std::string& p
 
 }  // namespace
 
-DiskFile::DiskFile(DiskFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+DiskFile::DiskFile(DiskFile&& other) noexcept
+    : fd_(other.fd_), mode_(other.mode_), path_(std::move(other.path_)), identity_(other.identity_) {
   other.fd_ = -1;
 }
 
@@ -33,7 +64,9 @@ DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    mode_ = other.mode_;
     path_ = std::move(other.path_);
+    identity_ = other.identity_;
     other.fd_ = -1;
   }
   return *this;
@@ -41,8 +74,50 @@ DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
 
 DiskFile::~DiskFile() { close(); }
 
+bool DiskFile::take_parked(const std::string& path, Mode mode) {
+  for (Parked& p : parked) {
+    if (p.fd < 0 || p.path != path) continue;
+    struct stat info {};
+    bool same = mode != Mode::create_new && p.mode == mode && ::stat(path.c_str(), &info) == 0 &&
+                S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_dev) == p.device &&
+                static_cast<std::uint64_t>(info.st_ino) == p.inode &&
+                (mode == Mode::read_only || has_write_bits(info));
+    if (!same) {
+      let_go(p);
+      continue;
+    }
+    fd_ = p.fd;
+    p.fd = -1;
+    p.path.clear();
+    mode_ = mode;
+    path_ = path;
+    identity_ = identity_of(info);
+    return true;
+  }
+  return false;
+}
+
+void DiskFile::park() {
+  if (fd_ < 0) return;
+  Parked& p = parked[next_parking];
+  next_parking = (next_parking + 1) % parked_files;
+  let_go(p);
+  p.path = path_;
+  p.fd = fd_;
+  p.mode = mode_;
+  p.device = identity_.device;
+  p.inode = identity_.inode;
+  fd_ = -1;
+}
+
+void DiskFile::look_again() {
+  struct stat info {};
+  if (fd_ >= 0 && ::fstat(fd_, &info) == 0) identity_ = identity_of(info);
+}
+
 bool DiskFile::open(const std::string& path, Mode mode) {
   close();
+  if (take_parked(path, mode)) return true;
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::read_only: flags |= O_RDONLY; break;
@@ -53,6 +128,7 @@ bool DiskFile::open(const std::string& path, Mode mode) {
     errno = EACCES;
     return false;
   }
+  if (mode == Mode::create_new) ++reshape_count;
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return false;
   struct stat info {};
@@ -62,12 +138,14 @@ bool DiskFile::open(const std::string& path, Mode mode) {
     return false;
   }
   fd_ = fd;
+  mode_ = mode == Mode::create_new ? Mode::read_write : mode;
   path_ = path;
+  identity_ = identity_of(info);
   return true;
 }
 
 std::size_t DiskFile::read_at(std::uint64_t offset, void* data, std::size_t size,
-                              ErrorHandler& errors) {
+                              ErrorHandler& errors) const {
   auto* out = static_cast<char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -109,7 +187,10 @@ bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size
   return true;
 }
 
+std::uint64_t DiskFile::reshapes() { return reshape_count; }
+
 bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
+  ++reshape_count;
   if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
   raise(errors, file_error(write_error_code, "file write error", path_));
   return false;

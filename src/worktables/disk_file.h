@@ -35,12 +35,36 @@ class DiskFile {
 
   // Reads up to size bytes at offset; returns the number read (short at the
   // end of the file).  A failing read raises I/O error "file read error".
-  std::size_t read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors);
+  std::size_t read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors) const;
   // Writes all bytes at offset; a failing or short write raises I/O error
   // "file write error".  Returns false when it failed and the user ignored it.
   bool write_at(std::uint64_t offset, const void* data, std::size_t size, ErrorHandler& errors);
   bool truncate(std::uint64_t size, ErrorHandler& errors);
   std::uint64_t size() const;
+  // Which file it is and how it stood when last looked at: at the open, or
+  // at the last look_again().  Two identities that are equal mean the file
+  // was not changed in between (the change times count in nanoseconds).
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  const Identity& identity() const { return identity_; }
+  void look_again();
+  // How many times a file was created, emptied or cut through DiskFile in
+  // this process.  A table's descriptors change only then, so a parsed
+  // structure stays good for as long as this count does not move.
+  static std::uint64_t reshapes();
+
+  // Closes the file but keeps the descriptor for a while: opening the same
+  // name again in the same mode takes it back when the name still leads to
+  // the same file and its permission bits still allow the mode.  The job
+  // opens and closes some tables once per title; this spares it most of the
+  // system calls of that.
+  void park();
   void close();
 
   // Tests only: the next writes fail as if the disk were full, once
@@ -49,8 +73,12 @@ class DiskFile {
   static void clear_injected_failure();
 
  private:
+  bool take_parked(const std::string& path, Mode mode);
+
   int fd_ = -1;
+  Mode mode_ = Mode::read_only;
   std::string path_;
+  Identity identity_;
 };
 
 // Whether a file may be replaced: false for a directory and for a file

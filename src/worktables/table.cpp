@@ -1,6 +1,9 @@
 #include "worktables/table.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +44,61 @@ std::string format(const char* pattern, auto... values) {
 
 }  // namespace
 
+// Structures parsed from the files opened lately.  An entry is used again
+// only for a file that stands exactly as the last table that had it open
+// left it (same file, size and change times), and only while no file has
+// been created, emptied or cut through DiskFile since: within the job,
+// descriptors change in no other way.
+struct Table::StructureCache {
+  struct Entry {
+    DiskFile::Identity identity;
+    std::uint64_t reshapes = 0;
+    std::size_t header_length = 0;
+    std::shared_ptr<const Structure> structure;
+  };
+  static constexpr std::size_t size = 8;
+  std::array<Entry, size> entries;
+  std::size_t next = 0;
+
+  static StructureCache& instance() {
+    static StructureCache cache;
+    return cache;
+  }
+
+  // The entry of the same file (device and inode), whatever its state.
+  Entry* find(const DiskFile& file) {
+    for (Entry& e : entries)
+      if (e.structure && e.identity.device == file.identity().device &&
+          e.identity.inode == file.identity().inode)
+        return &e;
+    return nullptr;
+  }
+
+  std::shared_ptr<const Structure> lookup(const DiskFile& file, std::size_t header_length,
+                                          std::size_t record_length) {
+    Entry* e = find(file);
+    if (e == nullptr) return nullptr;
+    if (e->identity == file.identity() && e->reshapes == DiskFile::reshapes() &&
+        e->header_length == header_length && e->structure->field_at.size() == record_length)
+      return e->structure;
+    e->structure.reset();
+    return nullptr;
+  }
+
+  void store(const DiskFile& file, std::size_t header_length, std::shared_ptr<const Structure> structure) {
+    Entry* e = find(file);
+    if (e == nullptr) {
+      e = &entries[next];
+      next = (next + 1) % size;
+    }
+    *e = Entry{file.identity(), DiskFile::reshapes(), header_length, std::move(structure)};
+  }
+
+  void forget(const DiskFile& file) {
+    if (Entry* e = find(file)) e->structure.reset();
+  }
+};
+
 bool is_table_file(const std::string& path) {
   DiskFile file;
   if (!file.open(path, DiskFile::Mode::read_only)) return false;
@@ -68,7 +126,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, ErrorHandler& errors
                                "corruption detected"));
     return nullptr;
   }
-  table->load(table->record_count_ >= 1 ? 1 : table->record_count_ + 1);
+  table->set_current(1);
   return table;
 }
 
@@ -80,24 +138,42 @@ bool Table::load_structure() {
   std::uint8_t fixed[dbf::header_size];
   if (file_.read_at(0, fixed, sizeof fixed, errors_) != sizeof fixed) return false;
   std::size_t header_length = get_u16(&fixed[dbf::header_length_offset]);
-  std::string image(header_length, '\0');
-  if (header_length < sizeof fixed ||
-      file_.read_at(0, image.data(), header_length, errors_) != header_length)
-    return false;
-  if (!parse_table_image(image, header_, fields_)) return false;
+  std::size_t record_length = get_u16(&fixed[dbf::record_length_offset]);
+  StructureCache& cache = StructureCache::instance();
+  if (auto cached = cache.lookup(file_, header_length, record_length)) {
+    structure_ = std::move(cached);
+    std::copy(std::begin(fixed), std::end(fixed), header_.begin());
+  } else {
+    std::string image(header_length, '\0');
+    if (header_length < sizeof fixed ||
+        file_.read_at(0, image.data(), header_length, errors_) != header_length)
+      return false;
+    auto parsed = std::make_shared<Structure>();
+    if (!parse_table_image(image, header_, parsed->fields)) return false;
+    parsed->field_at.assign(record_length, 0);
+    for (std::size_t i = 0; i < parsed->fields.size(); ++i) {
+      const Field& f = parsed->fields[i];
+      std::fill_n(parsed->field_at.begin() + static_cast<std::ptrdiff_t>(f.offset), f.width,
+                  static_cast<std::uint16_t>(i));
+    }
+    structure_ = std::move(parsed);
+    cache.store(file_, header_length, structure_);
+  }
   header_length_ = header_length;
-  record_length_ = get_u16(&header_[dbf::record_length_offset]);
+  record_length_ = record_length;
   record_count_ = get_u32(&header_[dbf::count_offset]);
+  file_size_ = file_.identity().size;
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
-  if (file_.size() < needed) return false;
+  if (file_size_ < needed) return false;
   buffer_.assign(record_length_, ' ');
   return true;
 }
 
 int Table::find_field(std::string_view name) const {
   std::string wanted = upper(alltrim(name));
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (fields_[i].name == wanted) return static_cast<int>(i);
+  const std::vector<Field>& fields = structure_->fields;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].name == wanted) return static_cast<int>(i);
   return -1;
 }
 
@@ -112,25 +188,47 @@ void Table::commit_modified() {
   modified_ = false;
 }
 
+bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
+  wrote_ = true;
+  if (!file_.write_at(offset, data, size, errors_)) {
+    write_failed_ = true;
+    return false;
+  }
+  file_size_ = std::max(file_size_, offset + size);
+  return true;
+}
+
 void Table::flush_buffer() {
   if (!unflushed_) return;
   unflushed_ = false;
-  file_.write_at(record_offset(recno_), buffer_.data(), record_length_, errors_);
+  write_at(record_offset(recno_), buffer_.data(), record_length_);
   if (recno_ >= cache_first_ && recno_ < cache_first_ + cache_records_)
     std::memcpy(read_cache_.data() + (recno_ - cache_first_) * record_length_, buffer_.data(),
                 record_length_);
 }
 
-void Table::load(std::uint32_t record) {
+void Table::set_current(std::uint32_t record) {
   if (record < 1 || record > record_count_) {
     recno_ = record_count_ + 1;
     buffer_.assign(record_length_, ' ');
+    loaded_ = true;
     return;
   }
   recno_ = record;
+  loaded_ = false;
+}
+
+void Table::fetch() const {
+  std::uint32_t record = recno_;
+  loaded_ = true;
   if (record < cache_first_ || record >= cache_first_ + cache_records_) {
-    std::uint32_t wanted = static_cast<std::uint32_t>(
-        std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+    // Read ahead only in a pass that goes forward record by record, and
+    // only once it has done so twice: a single step to the next record
+    // (rewrite one, look at the next, close) reads just that record.
+    sequential_fetches_ = record == last_fetched_ + 1 ? sequential_fetches_ + 1 : 0;
+    std::uint32_t wanted = sequential_fetches_ >= 2
+                               ? static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_))
+                               : 1;
     wanted = std::min(wanted, record_count_ - record + 1);
     read_cache_.resize(static_cast<std::size_t>(wanted) * record_length_);
     std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), errors_);
@@ -139,8 +237,20 @@ void Table::load(std::uint32_t record) {
     cache_first_ = record;
     cache_records_ = wanted;
   }
+  last_fetched_ = record;
   std::memcpy(buffer_.data(), read_cache_.data() + (record - cache_first_) * record_length_,
               record_length_);
+}
+
+bool Table::deleted() const {
+  if (eof()) return false;
+  ensure_loaded();
+  return buffer_[0] == dbf::deleted_flag;
+}
+
+std::string_view Table::record_bytes() const {
+  ensure_loaded();
+  return buffer_;
 }
 
 void Table::go_to(std::uint32_t record) {
@@ -152,7 +262,7 @@ void Table::go_to(std::uint32_t record) {
   }
   if (record == recno_ && record >= 1 && record <= record_count_) return;
   flush_buffer();
-  load(record);
+  set_current(record);
 }
 
 void Table::go_to_order_position(std::size_t position) {
@@ -161,7 +271,7 @@ void Table::go_to_order_position(std::size_t position) {
   std::uint32_t record = order_position_ < order.size() ? order[order_position_] : record_count_ + 1;
   if (record == recno_ && record <= record_count_) return;
   flush_buffer();
-  load(record);
+  set_current(record);
 }
 
 void Table::go_top() {
@@ -169,7 +279,7 @@ void Table::go_top() {
   if (index_ != nullptr) return go_to_order_position(0);
   if (recno_ == 1 && record_count_ >= 1) return;
   flush_buffer();
-  load(record_count_ >= 1 ? 1 : record_count_ + 1);
+  set_current(1);
 }
 
 void Table::go_bottom() {
@@ -178,7 +288,7 @@ void Table::go_bottom() {
     return go_to_order_position(index_->order().empty() ? 0 : index_->order().size() - 1);
   if (recno_ == record_count_ && record_count_ >= 1) return;
   flush_buffer();
-  load(record_count_ >= 1 ? record_count_ : 1);
+  set_current(record_count_ >= 1 ? record_count_ : 1);
 }
 
 void Table::skip(std::int64_t records) {
@@ -192,20 +302,57 @@ void Table::skip(std::int64_t records) {
   if (target > static_cast<std::int64_t>(record_count_)) target = record_count_ + 1;
   if (target == recno_ && !eof()) return;
   flush_buffer();
-  load(static_cast<std::uint32_t>(target));
+  set_current(static_cast<std::uint32_t>(target));
 }
 
 std::string_view Table::field_bytes(std::size_t index) const {
-  const Field& f = fields_[index];
+  ensure_loaded();
+  const Field& f = field(index);
   return std::string_view(buffer_).substr(f.offset, static_cast<std::size_t>(f.width));
 }
 
 Number Table::field_value(std::size_t index) const {
-  const Field& f = fields_[index];
+  const Field& f = field(index);
   return Number{read_number(field_bytes(index)), f.decimals, f.width};
 }
 
 double Table::field_number(std::size_t index) const { return read_number(field_bytes(index)); }
+
+void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
+  out.clear();
+  if (eof()) return;
+  ensure_loaded();
+  const char* record = buffer_.data();
+  const std::vector<Field>& fields = structure_->fields;
+  const std::uint16_t* field_at = structure_->field_at.data();
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t low7 = ones * 127;
+  // Eight bytes at a time: whether any of them lies from '1' to '9', by the
+  // "byte between m and n" test (exact for every byte value).
+  auto any_nonzero_digit = [](std::uint64_t x) {
+    std::uint64_t low = x & low7;
+    return ((ones * (127 + '9' + 1) - low) & ~x & (low + ones * (127 - '0')) & (ones * 128)) != 0;
+  };
+  std::size_t i = 1;
+  while (i < record_length_) {
+    if (i + 8 <= record_length_) {
+      std::uint64_t x;
+      std::memcpy(&x, record + i, sizeof x);
+      if (!any_nonzero_digit(x)) {
+        i += 8;
+        continue;
+      }
+    }
+    std::size_t end = std::min(i + 8, record_length_);
+    for (; i < end; ++i)
+      if (record[i] >= '1' && record[i] <= '9') break;
+    if (i == end) continue;
+    const Field& f = fields[field_at[i]];
+    double value = read_number(std::string_view(record + f.offset, static_cast<std::size_t>(f.width)));
+    if (value != 0) out.emplace_back(field_at[i], value);
+    i = f.offset + static_cast<std::size_t>(f.width);
+  }
+}
 
 bool Table::append_blank() {
   commit_modified();
@@ -229,7 +376,8 @@ bool Table::append_blank() {
 
 void Table::replace_text(std::size_t index, std::string_view value) {
   if (eof()) return;
-  const Field& f = fields_[index];
+  ensure_loaded();
+  const Field& f = field(index);
   if (f.type == 'N') return replace_number(index, read_number(value));
   auto width = static_cast<std::size_t>(f.width);
   if (value.size() > width) {
@@ -251,10 +399,33 @@ void Table::replace_text(std::size_t index, std::string_view value) {
 
 void Table::replace_number(std::size_t index, double value) {
   if (eof()) return;
-  const Field& f = fields_[index];
+  ensure_loaded();
+  const Field& f = field(index);
   if (f.type != 'N') return replace_text(index, to_text(Number{value, 0, Number::no_width}));
   auto width = static_cast<std::size_t>(f.width);
   char* out = buffer_.data() + f.offset;
+  // Runs of cells get the same value (mostly 0): the last text is reused.
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  if (bits == last_cell_.bits && f.width == last_cell_.width && f.decimals == last_cell_.decimals) {
+    std::memcpy(out, last_cell_.text.data(), width);
+    modified_ = true;
+    unflushed_ = true;
+    return;
+  }
+  // The common case, a text that fits, without building a string.
+  char short_text[short_text_room];
+  std::size_t length = short_fixed_text(value, f.decimals, short_text);
+  if (length > 0 && length <= width) {
+    std::memset(out, ' ', width - length);
+    std::memcpy(out + width - length, short_text, length);
+    if (width <= last_cell_.text.size()) {
+      last_cell_ = LastCell{bits, f.width, f.decimals, {}};
+      std::memcpy(last_cell_.text.data(), out, width);
+    }
+    modified_ = true;
+    unflushed_ = true;
+    return;
+  }
   std::string text = fixed_text(value, f.decimals);
   if (text.size() > width) {
     double rounded = round_field(value, f.decimals);
@@ -271,8 +442,10 @@ void Table::replace_number(std::size_t index, double value) {
 
 void Table::copy_values_from(const Table& source) {
   if (eof()) return;
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const Field& f = fields_[i];
+  ensure_loaded();
+  const std::vector<Field>& fields = structure_->fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
     std::string_view bytes = source.field_bytes(i);
     if (f.type == 'C' || (f.decimals == 0 && canonical_whole_number(bytes))) {
       std::memcpy(buffer_.data() + f.offset, bytes.data(), bytes.size());
@@ -285,6 +458,7 @@ void Table::copy_values_from(const Table& source) {
 
 void Table::mark_deleted() {
   if (eof()) return;
+  ensure_loaded();
   buffer_[0] = dbf::deleted_flag;
   modified_ = false;
   count_record_write();
@@ -300,13 +474,13 @@ void Table::write_header_if_pending() {
   stamp_date(header_, today());
   put_u32(&header_[dbf::count_offset], record_count_);
   pending_writes_ = 0;
-  file_.write_at(0, header_.data(), header_.size(), errors_);
+  write_at(0, header_.data(), header_.size());
 }
 
 std::string Table::column_bytes(std::size_t index) {
   commit_modified();
   flush_buffer();
-  const Field& f = fields_[index];
+  const Field& f = field(index);
   auto width = static_cast<std::size_t>(f.width);
   std::string column;
   column.reserve(width * record_count_);
@@ -382,7 +556,10 @@ void Table::pack() {
   load_structure();
   pending_writes_ = 0;
   modified_ = unflushed_ = false;
+  write_failed_ = false;
+  wrote_ = false;
   cache_records_ = 0;
+  loaded_ = false;
   if (index_ != nullptr) index_->rebuild(*this);
   go_top();
 }
@@ -405,7 +582,17 @@ void Table::clear_indexes() {
 void Table::close() {
   if (!file_.is_open()) return;
   clear_indexes();
-  file_.close();
+  // The next open of this file finds its structure here, as long as the file
+  // is still the size this table left it at.
+  StructureCache& cache = StructureCache::instance();
+  if (write_failed_) {
+    cache.forget(file_);
+    file_.close();
+    return;
+  }
+  if (wrote_) file_.look_again();
+  cache.store(file_, header_length_, structure_);
+  file_.park();
 }
 
 }  // namespace vq::worktables

@@ -11,12 +11,21 @@
 //
 // Header writes happen only when the table closes, when its index list is
 // cleared, and (through the pack) when the file is replaced.
+//
+// The job opens some tables once per title, so an open has to be cheap: it
+// reads the 32 header bytes and takes the parsed descriptors from a small
+// cache of the files opened before (a 1,024-field table has 32 KB of them),
+// and a record is read only when it is first looked at.  Reads ahead of the
+// current record happen only in a pass that moves forward one record at a
+// time; a go-to elsewhere reads that one record.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/number.h"
@@ -54,8 +63,8 @@ class Table {
 
   const std::string& path() const { return file_.path(); }
 
-  std::size_t field_count() const { return fields_.size(); }
-  const Field& field(std::size_t index) const { return fields_[index]; }
+  std::size_t field_count() const { return structure_->fields.size(); }
+  const Field& field(std::size_t index) const { return structure_->fields[index]; }
   // The field of that name: blanks around it and letter case do not matter.
   // -1 when there is none.
   int find_field(std::string_view name) const;
@@ -65,7 +74,7 @@ class Table {
   std::uint32_t record_count() const { return record_count_; }
   std::uint32_t recno() const { return recno_; }
   bool eof() const { return recno_ > record_count_; }
-  bool deleted() const { return !eof() && buffer_[0] == dbf::deleted_flag; }
+  bool deleted() const;
   std::uint8_t write_counter() const { return header_[dbf::write_counter_offset]; }
 
   // Moves: a modified record is written first.  Beyond the last record (or to
@@ -83,7 +92,13 @@ class Table {
   Number field_value(std::size_t index) const;
   double field_number(std::size_t index) const;
   // The whole current record, deletion flag first.
-  std::string_view record_bytes() const { return buffer_; }
+  std::string_view record_bytes() const;
+  // The fields of the current record whose bytes read as a number other
+  // than 0 (as field_number reads them), as (field index, value) in field
+  // order.  A field without a digit from 1 to 9 reads as 0, so only the
+  // fields holding one are read at all.
+  using FieldValue = std::pair<std::uint32_t, double>;
+  void nonzero_numbers(std::vector<FieldValue>& out) const;
 
   // Appends a blank record and makes it current.  Raises error 104 and adds
   // nothing when the file would pass 2 GB; returns false then.
@@ -117,12 +132,27 @@ class Table {
   void close();
 
  private:
+  // The parsed descriptors, shared by every open of the same file.
+  struct Structure {
+    std::vector<Field> fields;
+    // For each byte of a record, the field it belongs to (byte 0, the
+    // deletion flag, belongs to none).
+    std::vector<std::uint16_t> field_at;
+  };
+  struct StructureCache;
+
   Table(DiskFile file, ErrorHandler& errors);
   bool load_structure();
   void count_record_write();
   void commit_modified();
   void flush_buffer();
-  void load(std::uint32_t record);
+  bool write_at(std::uint64_t offset, const void* data, std::size_t size);
+  // Makes the record current; its bytes are read when first needed.
+  void set_current(std::uint32_t record);
+  void ensure_loaded() const {
+    if (!loaded_) fetch();
+  }
+  void fetch() const;
   void write_header_if_pending();
   std::uint64_t record_offset(std::uint32_t record) const {
     return header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
@@ -132,22 +162,40 @@ class Table {
   DiskFile file_;
   ErrorHandler& errors_;
   HeaderBytes header_{};
-  std::vector<Field> fields_;
+  std::shared_ptr<const Structure> structure_;
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 0;
   std::uint32_t record_count_ = 0;
   std::uint32_t recno_ = 1;
-  std::string buffer_;
+  // The file's size as far as this table's reads and writes know it.
+  std::uint64_t file_size_ = 0;
+  bool wrote_ = false;
+  bool write_failed_ = false;
+  // The current record's bytes; read lazily (loaded_ false: not read yet).
+  mutable std::string buffer_;
+  mutable bool loaded_ = true;
   // Logical: the buffer holds changes whose record write is still to come.
   bool modified_ = false;
   // Physical: the buffer holds bytes the file does not have yet.
   bool unflushed_ = false;
   std::uint8_t pending_writes_ = 0;
 
+  // The text of the last number written into a numeric field, for the next
+  // write of the same value into a field of the same width and decimals.
+  struct LastCell {
+    std::uint64_t bits = 0;
+    int width = 0;  // 0: nothing kept
+    int decimals = 0;
+    std::array<char, 20> text{};
+  };
+  LastCell last_cell_;
+
   // Read-ahead for sequential passes.
-  std::string read_cache_;
-  std::uint32_t cache_first_ = 0;
-  std::uint32_t cache_records_ = 0;
+  mutable std::string read_cache_;
+  mutable std::uint32_t cache_first_ = 0;
+  mutable std::uint32_t cache_records_ = 0;
+  mutable std::uint32_t last_fetched_ = 0;
+  mutable std::uint32_t sequential_fetches_ = 0;
 
   std::unique_ptr<OpenIndex> index_;
   std::size_t order_position_ = 0;

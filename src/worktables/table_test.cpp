@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "common/text.h"
 #include "testing/recording_errors.h"
 #include "testing/scratch_dir.h"
 #include "worktables/create.h"
@@ -253,6 +254,136 @@ TEST_F(TableTest, MovesEndOfFileAndBlankReads) {
   EXPECT_EQ(t.recno(), 2u);
   EXPECT_EQ(t.find_field(" N "), 1);
   EXPECT_EQ(t.find_field("x"), -1);
+}
+
+TEST_F(TableTest, NonzeroNumbersAreTheFieldsThatDoNotReadAsZero) {
+  // Character fields take any bytes as given; the reading is the same for
+  // both types.
+  Table& t = make({{"a", "C", 5, 0}, {"c", "C", 6, 0}, {"b", "C", 10, 0}, {"d", "C", 3, 0}});
+  struct Case {
+    std::vector<std::string> fields;  // the bytes of the four fields
+  } cases[] = {
+      {{"    0", "      ", "  0.000000", "  0"}},
+      {{"  123", "abc 7 ", "  0.707107", "999"}},
+      {{"     ", "  -0  ", " -0.000001", " -0"}},
+      {{"00001", "1e3   ", "0000000000", "  9"}},
+      {{"   10", "x     ", "100.000000", "   "}},
+  };
+  for (const Case& c : cases) {
+    t.append_blank();
+    std::string record = " " + c.fields[0] + c.fields[1] + c.fields[2] + c.fields[3];
+    for (std::size_t i = 0; i < 4; ++i) t.replace_text(i, c.fields[i]);
+    ASSERT_EQ(t.record_bytes().substr(1), record.substr(1));
+    std::vector<Table::FieldValue> expected;
+    for (std::uint32_t i = 0; i < 4; ++i)
+      if (t.field_number(i) != 0) expected.emplace_back(i, t.field_number(i));
+    std::vector<Table::FieldValue> got{{7, 7.0}};
+    t.nonzero_numbers(got);
+    EXPECT_EQ(got, expected) << record;
+  }
+  t.go_to(99);
+  std::vector<Table::FieldValue> got{{7, 7.0}};
+  t.nonzero_numbers(got);
+  EXPECT_TRUE(got.empty());
+}
+
+TEST_F(TableTest, EveryWayOfMovingReadsTheRecordsAsWritten) {
+  // Enough records for several read-ahead chunks, each with its own text.
+  Table& t = make({{"c", "C", 900, 0}});
+  const std::uint32_t count = 1000;
+  auto text = [](std::uint32_t r) { return "record " + std::to_string(r); };
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    t.append_blank();
+    t.replace_text(0, text(r));
+  }
+  ws.close_area();
+  struct Step {
+    const char* move;  // "goto", "skip", "top", "bottom", "write"
+    std::int64_t n;
+  };
+  const std::vector<Step> script = {
+      {"top", 0},   {"skip", 1},   {"skip", 1},  {"skip", 1},  {"goto", 700}, {"skip", 1},
+      {"skip", 1},  {"skip", 1},   {"goto", 5},  {"write", 0}, {"skip", 1},   {"skip", -1},
+      {"goto", 4},  {"skip", 1},   {"skip", 1},  {"skip", 300}, {"bottom", 0}, {"skip", -1},
+      {"goto", 6},  {"write", 0},  {"goto", 7},  {"goto", 6},  {"top", 0},    {"skip", 5}};
+  ASSERT_TRUE(ws.use("t"));
+  Table& u = *ws.current();
+  std::vector<std::string> expected(count + 1);
+  for (std::uint32_t r = 1; r <= count; ++r) expected[r] = text(r);
+  for (const Step& step : script) {
+    std::string move = step.move;
+    if (move == "goto") u.go_to(static_cast<std::uint32_t>(step.n));
+    if (move == "skip") u.skip(step.n);
+    if (move == "top") u.go_top();
+    if (move == "bottom") u.go_bottom();
+    if (move == "write") {
+      expected[u.recno()] = "changed " + std::to_string(u.recno());
+      u.replace_text(0, expected[u.recno()]);
+    }
+    EXPECT_EQ(alltrim(u.field_bytes(0)), expected[u.recno()]) << move << " " << step.n << " at " << u.recno();
+  }
+  ws.close_area();
+  ASSERT_TRUE(ws.use("t"));
+  Table& v = *ws.current();
+  for (std::uint32_t r : {5u, 6u, 4u}) {
+    v.go_to(r);
+    EXPECT_EQ(alltrim(v.field_bytes(0)), expected[r]);
+  }
+}
+
+TEST_F(TableTest, AReopenedTableIsTheFileAsItNowStands) {
+  // Closing keeps the structure and the descriptor for the next open; that
+  // must never hide what happened to the file in between.
+  struct Case {
+    const char* change;
+  } cases[] = {{"recreate"}, {"remove"}, {"replace"}, {"read-only"}, {"header"}};
+  for (const Case& c : cases) {
+    make({{"a", "N", 5, 0}});
+    ws.current()->append_blank();
+    ws.current()->replace_number(0, 42);
+    ws.close_area();
+    ASSERT_TRUE(ws.use("t"));  // parked and cached once more, unchanged
+    ws.close_area();
+    std::string change = c.change;
+    if (change == "recreate") {
+      std::filesystem::remove("t.dbf");
+      ASSERT_TRUE(create_table(ws, "t", {{"b", "N", 5, 0}}));
+    } else if (change == "remove") {
+      std::filesystem::remove("t.dbf");
+    } else if (change == "replace") {
+      // Another file of the same size and layout takes the name.
+      make({{"z", "N", 5, 0}}, "u");
+      ws.current()->append_blank();
+      ws.close_area();
+      std::filesystem::rename("u.dbf", "t.dbf");
+    } else if (change == "read-only") {
+      std::filesystem::permissions("t.dbf", std::filesystem::perms::owner_read);
+    } else {
+      set_byte("t.dbf", 31, 200);
+    }
+    std::size_t errors_before = errors.errors.size();
+    bool opened = ws.use("t");
+    if (change == "remove") {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(errors.errors.size(), errors_before + 1);
+    } else {
+      ASSERT_TRUE(opened) << change;
+      Table& t = *ws.current();
+      EXPECT_EQ(t.field(0).name, change == "recreate" ? "B" : change == "replace" ? "Z" : "A") << change;
+      if (change == "header") {
+        EXPECT_EQ(t.write_counter(), 200);
+      }
+      if (change == "read-only") {
+        t.go_top();
+        t.replace_number(0, 7);
+        ws.close_area();
+        EXPECT_GT(errors.errors.size(), errors_before) << "a read-only table cannot be written";
+        std::filesystem::permissions("t.dbf", std::filesystem::perms::owner_all);
+      }
+    }
+    ws.close_all();
+    std::filesystem::remove("t.dbf");
+  }
 }
 
 TEST_F(TableTest, TableWithoutFieldsHasOneByteRecords) {
