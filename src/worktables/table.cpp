@@ -88,6 +88,7 @@ bool Table::load_structure() {
   header_length_ = header_length;
   record_length_ = get_u16(&header_[dbf::record_length_offset]);
   record_count_ = get_u32(&header_[dbf::count_offset]);
+  counted_on_disk_ = record_count_;
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_.size() < needed) return false;
   buffer_.assign(record_length_, ' ');
@@ -298,9 +299,19 @@ void Table::write_header_if_pending() {
   if (c <= p) c = (c + 2) % 256;
   header_[dbf::write_counter_offset] = static_cast<std::uint8_t>(c);
   stamp_date(header_, today());
-  put_u32(&header_[dbf::count_offset], record_count_);
+  // The header never counts a record whose write failed at the end of the
+  // file (a full disk): it counts the whole records the file holds.
+  std::uint64_t size = file_.size();
+  std::uint64_t held = size > header_length_ ? (size - header_length_) / record_length_ : 0;
+  auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(record_count_, held));
+  put_u32(&header_[dbf::count_offset], count);
   pending_writes_ = 0;
-  file_.write_at(0, header_.data(), header_.size(), errors_);
+  if (file_.write_at(0, header_.data(), header_.size(), errors_)) counted_on_disk_ = count;
+}
+
+void Table::settle_length() {
+  std::uint64_t agreed = header_length_ + static_cast<std::uint64_t>(counted_on_disk_) * record_length_;
+  if (file_.size() > agreed) file_.truncate(agreed, errors_);
 }
 
 std::string Table::column_bytes(std::size_t index) {
@@ -343,6 +354,7 @@ void Table::pack() {
     raise(errors_, io_error(101, "file open error", "file '" + full_path(packed_path) + "'"));
     return;
   }
+  UnfinishedFile unfinished(packed_path);
   std::uint32_t kept = 0;
   std::uint64_t out_offset = header_length_;
   std::string chunk;
@@ -368,13 +380,10 @@ void Table::pack() {
   std::memcpy(image.data(), fresh.data(), fresh.size());
   ok = ok && packed.write_at(0, image.data(), header_length_, errors_);
   packed.close();
-  if (!ok) {
-    ::remove(packed_path.c_str());
-    return;
-  }
+  if (!ok) return;
   std::string original = path();
   file_.close();
-  if (std::rename(packed_path.c_str(), original.c_str()) != 0) ::remove(packed_path.c_str());
+  if (std::rename(packed_path.c_str(), original.c_str()) == 0) unfinished.keep();
   if (!file_.open(original, DiskFile::Mode::read_write)) {
     raise(errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
     return;
@@ -404,7 +413,18 @@ void Table::clear_indexes() {
 
 void Table::close() {
   if (!file_.is_open()) return;
-  clear_indexes();
+  // However the writes went, and also when the user aborts on a failed one,
+  // the file is left holding exactly the records its header counts: a
+  // record cut short, or written but not counted because the header write
+  // failed, is cut off.
+  try {
+    clear_indexes();
+  } catch (const JobEnd&) {
+    settle_length();
+    file_.close();
+    throw;
+  }
+  settle_length();
   file_.close();
 }
 

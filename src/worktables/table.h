@@ -124,6 +124,8 @@ class Table {
   void flush_buffer();
   void load(std::uint32_t record);
   void write_header_if_pending();
+  // Cuts the file to the records that the header on disk counts.
+  void settle_length();
   std::uint64_t record_offset(std::uint32_t record) const {
     return header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
   }
@@ -143,6 +145,8 @@ class Table {
   // Physical: the buffer holds bytes the file does not have yet.
   bool unflushed_ = false;
   std::uint8_t pending_writes_ = 0;
+  // The record count that the header in the file holds.
+  std::uint32_t counted_on_disk_ = 0;
 
   // Read-ahead for sequential passes.
   std::string read_cache_;
