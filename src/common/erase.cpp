@@ -10,10 +10,23 @@
 
 namespace vq {
 
+namespace {
+
+// A directory is never erased, and neither is a file without write
+// permission bits: read-only is honoured also when we run as root.
+void erase_one(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return;
+  if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return;
+  ::unlink(name.c_str());
+}
+
+}  // namespace
+
 void erase_files(std::string_view name_or_pattern) {
   std::string pattern(name_or_pattern);
   if (pattern.find_first_of("*?[") == std::string::npos) {
-    ::unlink(pattern.c_str());
+    erase_one(pattern);
     return;
   }
   DIR* dir = ::opendir(".");
@@ -22,10 +35,7 @@ void erase_files(std::string_view name_or_pattern) {
   while (dirent* entry = ::readdir(dir))
     if (::fnmatch(pattern.c_str(), entry->d_name, FNM_PERIOD) == 0) matches.emplace_back(entry->d_name);
   ::closedir(dir);
-  for (const std::string& name : matches) {
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(name.c_str());
-  }
+  for (const std::string& name : matches) erase_one(name);
 }
 
 }  // namespace vq

@@ -77,7 +77,8 @@ bool remove_old_file(Workspace& ws, std::string_view given_name) {
                                                "';database is already in use by others;or is an invalid database"));
     return false;
   }
-  if (std::remove(old_name.c_str()) != 0) {
+  // A read-only file is not deleted, also when we run as root.
+  if (!writable_or_absent(old_name) || std::remove(old_name.c_str()) != 0) {
     raise(ws.errors(), platform_error(901, "Cannot delete old '" + old_name + "';probably insufficient permission"));
     return false;
   }
