@@ -52,8 +52,14 @@ class Vq(terminal.Terminal):
             return file.read()
 
     def write(self, name, data):
+        """data: text (Latin-1), bytes, or an iterable of byte chunks, for a
+        large file that the test need not hold in memory."""
         with open(self.path(name), "wb") as file:
-            file.write(data.encode("latin-1") if isinstance(data, str) else data)
+            if isinstance(data, (str, bytes, bytearray)):
+                file.write(data.encode("latin-1") if isinstance(data, str) else data)
+            else:
+                for chunk in data:
+                    file.write(chunk)
 
     def files(self):
         return sorted(os.listdir(self.directory))
@@ -76,7 +82,8 @@ class Vq(terminal.Terminal):
 
     def wait_exit_and_peak_memory(self):
         """Waits for vq to end; returns its exit code and the most memory it
-        held at any time (resident, in MB)."""
+        held at any time (resident, in MB; at least what this test process
+        held when it started vq)."""
         deadline = time.monotonic() + terminal.TIMEOUT
         while True:
             pid, status, usage = os.wait4(self.process.pid, os.WNOHANG)
