@@ -132,24 +132,37 @@ inline std::vector<std::string> table_problems(const std::filesystem::path& path
   return problems;
 }
 
-// Every table in the working directory; with `run_completed`, also what a run
-// that reached its closing display leaves.
-inline std::vector<std::string> directory_problems(bool run_completed) {
+// Every table file in the working directory, and no packing file left.
+inline std::vector<std::string> table_file_problems() {
   namespace fs = std::filesystem;
   std::vector<std::string> problems;
-  auto add = [&](std::vector<std::string> more) { problems.insert(problems.end(), more.begin(), more.end()); };
   for (const auto& entry : fs::directory_iterator(".")) {
     std::string name = entry.path().filename().string();
     if (name.ends_with(".pack")) problems.push_back(name + ": a packing file left behind");
-    if (run_completed && (name.starts_with("wftemp") || (name.starts_with("temp") && name.ends_with(".dbf"))))
-      problems.push_back(name + ": a scratch file left behind");
     if (!name.ends_with(".dbf") || !entry.is_regular_file()) continue;
     TableBytes table;
-    add(table_problems(entry.path(), table));
+    std::vector<std::string> more = table_problems(entry.path(), table);
+    problems.insert(problems.end(), more.begin(), more.end());
+  }
+  return problems;
+}
+
+// The table files, and what their values must be: every cosine between 0 and
+// 1; with `run_completed` (the run reached its closing display), also a
+// symmetric co-occurrence table and no scratch files.  The values hold as
+// long as no failed write was ignored: a record that never reached the disk
+// leaves what a later stage reads from there undefined.
+inline std::vector<std::string> directory_problems(bool run_completed) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> problems = table_file_problems();
+  for (const auto& entry : fs::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    if (run_completed && (name.starts_with("wftemp") || (name.starts_with("temp") && name.ends_with(".dbf"))))
+      problems.push_back(name + ": a scratch file left behind");
   }
   if (!problems.empty()) return problems;
 
-  if (fs::exists("cosine.dbf")) {
+  if (fs::is_regular_file("cosine.dbf")) {
     TableBytes cosine;
     table_problems("cosine.dbf", cosine);
     for (std::uint32_t r = 1; r <= cosine.count; ++r)
@@ -160,7 +173,7 @@ inline std::vector<std::string> directory_problems(bool run_completed) {
                              " holds " + std::string(cosine.cell(r, c)));
       }
   }
-  if (run_completed && fs::exists("coocc.dbf")) {
+  if (run_completed && fs::is_regular_file("coocc.dbf")) {
     TableBytes coocc;
     table_problems("coocc.dbf", coocc);
     if (coocc.count != coocc.columns.size()) {
