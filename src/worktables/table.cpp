@@ -113,13 +113,14 @@ void Table::commit_modified() {
   modified_ = false;
 }
 
-void Table::flush_buffer() {
-  if (!unflushed_) return;
+bool Table::flush_buffer() {
+  if (!unflushed_) return true;
   unflushed_ = false;
-  file_.write_at(record_offset(recno_), buffer_.data(), record_length_, errors_);
+  if (!file_.write_at(record_offset(recno_), buffer_.data(), record_length_, errors_)) return false;
   if (recno_ >= cache_first_ && recno_ < cache_first_ + cache_records_)
     std::memcpy(read_cache_.data() + (recno_ - cache_first_) * record_length_, buffer_.data(),
                 record_length_);
+  return true;
 }
 
 void Table::load(std::uint32_t record) {
@@ -210,7 +211,10 @@ double Table::field_number(std::size_t index) const { return read_number(field_b
 
 bool Table::append_blank() {
   commit_modified();
-  flush_buffer();
+  // When the record before cannot be written (a full disk), the append is
+  // the operation that failed: it adds nothing, so that an import or a copy
+  // stops at the first record the disk refuses instead of failing on each.
+  if (!flush_buffer()) return false;
   std::uint64_t end = record_offset(record_count_ + 1) + record_length_;
   if (end > dbf::max_file_size) {
     RunError error;

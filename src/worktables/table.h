@@ -86,7 +86,8 @@ class Table {
   std::string_view record_bytes() const { return buffer_; }
 
   // Appends a blank record and makes it current.  Raises error 104 and adds
-  // nothing when the file would pass 2 GB; returns false then.
+  // nothing when the file would pass 2 GB; returns false then, and also when
+  // the modified record before it could not be written.
   bool append_blank();
   // Puts a value into a field of the current record (nothing at end of file).
   // Character values longer than the field are cut, silently when only blanks
@@ -121,7 +122,8 @@ class Table {
   bool load_structure();
   void count_record_write();
   void commit_modified();
-  void flush_buffer();
+  // False when the write failed (and the user went on).
+  bool flush_buffer();
   void load(std::uint32_t record);
   void write_header_if_pending();
   // Cuts the file to the records that the header on disk counts.

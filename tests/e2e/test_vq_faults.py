@@ -78,20 +78,44 @@ class Faults(unittest.TestCase):
                         self.assertIn("cosine.dat", vq.files())
                     self.assert_tables_well_formed(vq)
 
+    def ignore_every_error(self, vq):
+        """Ignores every error box up to the closing display; returns the
+        errors shown."""
+        shown = []
+        while True:
+            vq.wait_until(lambda t: any(CHOICES in row or FIRST_MEAN in row for row in t.screen()),
+                          "an error or the closing display")
+            if any(FIRST_MEAN in row for row in vq.screen()):
+                return shown
+            shown.append(self.wait_error(vq))
+            self.ignore(vq)
+
     def test_a_table_write_that_fails(self):
         # Every file may hold 40,000 bytes: vq.dbf, 1,000 bytes a title,
-        # fills up in the import of text.txt.
+        # fills up in the import of text.txt, which stops there.
         titles = "".join("cell cycle %d\n" % t for t in range(100))
-        with Vq(files={"words.txt": "cell\ncycle\n", "text.txt": titles}, file_size_limit=40000) as vq:
-            vq.answer("")
-            self.assertEqual(self.wait_error(vq), ["I/O error 103", "file write error",
-                                                   "file '%s'" % vq.path("vq.dbf")])
-            vq.send("a")
-            self.assertEqual(vq.wait_exit(), 2)
-            self.assert_tables_well_formed(vq)
-            records = table_records(vq.read("vq.dbf"))
-            self.assertEqual(len(records), 39)
-            self.assertEqual(records[-1][:14], b" cell cycle 38")
+        for answer in ("Abort", "Ignore"):
+            with self.subTest(answer=answer), \
+                    Vq(files={"words.txt": "cell\ncycle\n", "text.txt": titles}, file_size_limit=40000) as vq:
+                vq.answer("")
+                self.assertEqual(self.wait_error(vq), ["I/O error 103", "file write error",
+                                                       "file '%s'" % vq.path("vq.dbf")])
+                if answer == "Abort":
+                    vq.send("a")
+                    self.assertEqual(vq.wait_exit(), 2)
+                else:
+                    self.ignore(vq)
+                    # Each table that meets the limit says so once: vq.dbf,
+                    # its packed copy, and title.dbf, 1,015 bytes a title.
+                    shown = self.ignore_every_error(vq)
+                    self.assertEqual([lines[2] for lines in shown],
+                                     ["file '%s'" % vq.path(name) for name in ("vq.dbf.pack", "title.dbf")])
+                    self.assertEqual(vq.wait_exit(), 0)
+                    self.assertEqual(len(table_records(vq.read("title.dbf"))), 39)
+                self.assert_tables_well_formed(vq)
+                records = table_records(vq.read("vq.dbf"))
+                self.assertEqual(len(records), 39)
+                self.assertEqual(records[-1][:14], b" cell cycle 38")
 
     def test_a_network_file_write_that_fails(self):
         # Thirty words of 300 bytes: every table and coocc.dat stay below
