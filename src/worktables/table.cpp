@@ -89,6 +89,7 @@ bool Table::load_structure() {
   record_length_ = get_u16(&header_[dbf::record_length_offset]);
   record_count_ = get_u32(&header_[dbf::count_offset]);
   counted_on_disk_ = record_count_;
+  written_ = false;
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_.size() < needed) return false;
   buffer_.assign(record_length_, ' ');
@@ -105,6 +106,7 @@ int Table::find_field(std::string_view name) const {
 void Table::count_record_write() {
   // After 255 the count goes on at 2, so it never looks like "nothing pending".
   pending_writes_ = pending_writes_ == 255 ? 2 : static_cast<std::uint8_t>(pending_writes_ + 1);
+  written_ = true;
 }
 
 void Table::commit_modified() {
@@ -314,6 +316,8 @@ void Table::write_header_if_pending() {
 }
 
 void Table::settle_length() {
+  // A table that was only read is left exactly as it was.
+  if (!written_) return;
   std::uint64_t agreed = header_length_ + static_cast<std::uint64_t>(counted_on_disk_) * record_length_;
   if (file_.size() > agreed) file_.truncate(agreed, errors_);
 }

@@ -149,6 +149,8 @@ class Table {
   std::uint8_t pending_writes_ = 0;
   // The record count that the header in the file holds.
   std::uint32_t counted_on_disk_ = 0;
+  // A record was written since the table was opened (or packed).
+  bool written_ = false;
 
   // Read-ahead for sequential passes.
   std::string read_cache_;

@@ -371,6 +371,18 @@ TEST_F(TableTest, AfterFailedWritesTheFileHoldsExactlyWhatItsHeaderCounts) {
   }
 }
 
+TEST_F(TableTest, ATableOnlyReadKeepsEveryByteEvenPastItsRecords) {
+  make({{"c", "C", 10, 0}}).append_blank();
+  ws.close_all();
+  // Another program's end-of-file byte after the records.
+  std::string bytes = read_file("t.dbf") + "\x1a";
+  testing::write_file("t.dbf", bytes);
+  ASSERT_TRUE(ws.use("t"));
+  ws.current()->go_bottom();
+  ws.close_all();
+  EXPECT_EQ(read_file("t.dbf"), bytes);
+}
+
 TEST_F(TableTest, AFailedCreationOrPackLeavesNoFileBehind) {
   for (ErrorAnswer answer : {ErrorAnswer::ignore, ErrorAnswer::abort}) {
     ScratchDir scratch;
