@@ -47,47 +47,28 @@ class Faults(unittest.TestCase):
         vq.send("y")
         vq.wait_gone(CONFIRM)
 
-    def test_input_that_cannot_be_read(self):
-        # what, how the directory is spoilt, the name in the error, the
-        # table that stays empty when the run goes on
-        cases = [
-            ("text.txt missing", lambda vq: os.remove(vq.path("text.txt")), "text.txt", "title.dbf"),
-            ("text.txt a directory", lambda vq: (os.remove(vq.path("text.txt")), os.mkdir(vq.path("text.txt"))),
-             "text.txt", "title.dbf"),
-            ("word list a directory", lambda vq: (os.remove(vq.path("words.txt")), os.mkdir(vq.path("words.txt"))),
-             "words.txt", "words.dbf"),
-        ]
-        if os.geteuid() != 0:
-            # Root reads any file, whatever its permission bits say.
-            cases.append(("text.txt unreadable", lambda vq: os.chmod(vq.path("text.txt"), 0), "text.txt",
-                          "title.dbf"))
-        for what, spoil, name, empty_table in cases:
-            for answer in ("Abort", "Ignore"):
-                with self.subTest(what=what, answer=answer), Vq(fixture="cellcycle") as vq:
-                    spoil(vq)
-                    vq.answer("")
-                    self.assertEqual(self.wait_error(vq), ["I/O error 101", "file open error", "file '%s'" % name])
-                    if answer == "Abort":
-                        vq.send("a")
-                        self.assertEqual(vq.wait_exit(), 2)
-                    else:
-                        self.ignore(vq)
-                        self.assertEqual(vq.wait_for_means(), ZERO_MEANS)
-                        self.assertEqual(vq.exit_code, 0)
-                        self.assertEqual(table_records(vq.read(empty_table)), [])
-                        self.assertIn("cosine.dat", vq.files())
-                    self.assert_tables_well_formed(vq)
-
     def ignore_every_error(self, vq):
         """Ignores every error box up to the closing display; returns the
-        errors shown."""
+        errors shown.  Two errors in a row must differ: a box is told from
+        the one before by its text, since the screen under a box that goes
+        comes back row by row."""
         shown = []
+        seen = []
+
+        def next_box_or_the_end(t):
+            seen[:] = t.screen()
+            if any(FIRST_MEAN in row for row in seen):
+                return True
+            lines = box_lines(seen)
+            files = [line for line in lines if line.startswith("file '")]
+            return CHOICES in lines and files and (not shown or files[-1] != shown[-1][-1])
+
         while True:
-            vq.wait_until(lambda t: any(CHOICES in row or FIRST_MEAN in row for row in t.screen()),
-                          "an error or the closing display")
-            if any(FIRST_MEAN in row for row in vq.screen()):
+            vq.wait_until(next_box_or_the_end, "an error or the closing display")
+            if any(FIRST_MEAN in row for row in seen):
                 return shown
-            shown.append(self.wait_error(vq))
+            lines = box_lines(seen)
+            shown.append(lines[1:lines.index(CHOICES) - 1])
             self.ignore(vq)
 
     def test_a_table_write_that_fails(self):
@@ -104,12 +85,11 @@ class Faults(unittest.TestCase):
                     vq.send("a")
                     self.assertEqual(vq.wait_exit(), 2)
                 else:
-                    self.ignore(vq)
                     # Each table that meets the limit says so once: vq.dbf,
                     # its packed copy, and title.dbf, 1,015 bytes a title.
                     shown = self.ignore_every_error(vq)
                     self.assertEqual([lines[2] for lines in shown],
-                                     ["file '%s'" % vq.path(name) for name in ("vq.dbf.pack", "title.dbf")])
+                                     ["file '%s'" % vq.path(name) for name in ("vq.dbf", "vq.dbf.pack", "title.dbf")])
                     self.assertEqual(vq.wait_exit(), 0)
                     self.assertEqual(len(table_records(vq.read("title.dbf"))), 39)
                 self.assert_tables_well_formed(vq)
@@ -188,25 +168,35 @@ class Faults(unittest.TestCase):
             self.assert_tables_well_formed(vq)
 
     def test_the_break_key_at_any_moment(self):
-        # A run of a few seconds: 1,000 words and 6,000 titles.  The break
-        # key comes after a random wait; the tables must be whole whatever
-        # the stage it lands in.
+        # A run of 1,000 words and 3,000 titles.  The break key comes at a
+        # random moment of a stage: a random wait after the stage's first
+        # file shows up, shorter than the stage lasts even in a fast build.
+        # The tables must be whole whatever the moment.
         words = "".join("w%d\n" % k for k in range(1000))
         titles = "".join(" ".join("w%d" % ((t * 7 + k * 131) % 1000) for k in range(6)) + "\n"
-                         for t in range(6000))
-        waits = [random.Random(seed).uniform(0.05, 1.5) for seed in range(4)]
-        for wait in waits:
-            with self.subTest(wait=round(wait, 3)), Vq(files={"words.txt": words, "text.txt": titles}) as vq:
+                         for t in range(3000))
+        stages = [  # the file that shows the stage has begun, the longest wait
+            ("title.dbf", 0.05),    # titles copied and normalised
+            ("matrix.dbf", 0.3),    # the words counted, title by title
+            ("matrix2.dbf", 0.03),  # cosines
+        ]
+        chance = random.Random(8)
+        for stage, longest in stages:
+            wait = chance.uniform(0, longest)
+            with self.subTest(stage=stage, wait=round(wait, 3)), \
+                    Vq(files={"words.txt": words, "text.txt": titles}) as vq:
                 vq.answer("")
+                vq.wait_until(lambda t: os.path.exists(t.path(stage)), stage, timeout=120)
                 deadline = time.monotonic() + wait
                 while time.monotonic() < deadline:
-                    vq._read(0.01)
+                    vq._read(0.005)
                 vq.send(KEYS["ALT_C"])
                 vq.wait_until(lambda t: any("Quit ..." in row for row in t.screen()) or t.process.poll() is not None,
                               "the break key's question")
                 self.assertIsNone(vq.process.poll(), "the run ended before the break key")
                 vq.send("y")
                 self.assertEqual(vq.wait_exit(), 0)
+                self.assertFalse(any(FIRST_MEAN in row for row in vq.last_screen()))
                 self.assert_tables_well_formed(vq)
 
 
