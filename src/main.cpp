@@ -21,18 +21,6 @@ std::string program_name(const char* argv0) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Closes every table.  An error on the way (a full disk) is shown like any
-// other; whatever the answer, the remaining tables are still closed.
-void close_every_table(vq::worktables::Workspace& ws) {
-  for (;;) {
-    try {
-      ws.close_all();
-      return;
-    } catch (const vq::JobEnd&) {
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,14 +36,5 @@ int main(int argc, char** argv) {
   vq::LineOutput output(*console, [&console](std::string_view text) { console->write_line(text); });
   vq::pipeline::Job job{session, *console, ws, output};
 
-  int exit_code = 0;
-  try {
-    vq::pipeline::quorlan(job);
-    close_every_table(ws);
-    output.line();
-  } catch (const vq::JobEnd& end) {
-    exit_code = end.exit_code;
-  }
-  close_every_table(ws);
-  return exit_code;
+  return vq::pipeline::run_to_end(job);
 }

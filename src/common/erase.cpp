@@ -16,10 +16,21 @@ bool is_read_only(const std::string& path) {
          (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+
+// A directory is never erased, and neither is a read-only file.
+void erase_one(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || is_read_only(name)) return;
+  ::unlink(name.c_str());
+}
+
+}  // namespace
+
 void erase_files(std::string_view name_or_pattern) {
   std::string pattern(name_or_pattern);
   if (pattern.find_first_of("*?[") == std::string::npos) {
-    if (!is_read_only(pattern)) ::unlink(pattern.c_str());
+    erase_one(pattern);
     return;
   }
   DIR* dir = ::opendir(".");
@@ -28,10 +39,7 @@ void erase_files(std::string_view name_or_pattern) {
   while (dirent* entry = ::readdir(dir))
     if (::fnmatch(pattern.c_str(), entry->d_name, FNM_PERIOD) == 0) matches.emplace_back(entry->d_name);
   ::closedir(dir);
-  for (const std::string& name : matches) {
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && !is_read_only(name)) ::unlink(name.c_str());
-  }
+  for (const std::string& name : matches) erase_one(name);
 }
 
 }  // namespace vq

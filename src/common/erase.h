@@ -1,5 +1,7 @@
 // Erasing files of the working directory.  Neither function reports anything:
-// a name that matches nothing, or a file that cannot be deleted, is passed over.
+// a name that matches nothing, or a file that cannot be deleted, is passed
+// over.  A read-only file (no write permission bits) cannot be deleted, also
+// when we run as root, and neither can a directory.
 #pragma once
 
 #include <string_view>

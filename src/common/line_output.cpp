@@ -52,7 +52,13 @@ void LineOutput::line(std::string_view text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A line the file lacks is reported, never passed over in silence.
-      raise(errors_, io_error(103, "file write error", "file '" + target_path_ + "'"));
+      // Going on, the file is given up like one that could not be opened:
+      // printer output is off, so that a full disk costs one error per
+      // file, not one per line, and no later line lands after a gap.
+      std::string path = target_path_;
+      printer_on_ = false;
+      close_target();
+      raise(errors_, io_error(103, "file write error", "file '" + path + "'"));
       return;
     }
     done += static_cast<std::size_t>(n);

@@ -29,7 +29,9 @@ class LineOutput {
   // printer output is then off and there is no target.
   void set_printer_target(const std::string& file_name);
 
-  // One line to every output that is on.
+  // One line to every output that is on.  A line that cannot be written to
+  // the printer file raises I/O error 103 with the file's full path; the
+  // file is then closed as it stands, and printer output is off.
   void line(std::string_view text = {});
 
  private:

@@ -161,4 +161,36 @@ void quorlan(Job& job) {
   job.clear_all();
 }
 
+namespace {
+
+// Closes every table.  An error on the way (a full disk) is shown like any
+// other; whatever the answer, the remaining tables are still closed.  Returns
+// the exit code of an Abort on the way, or -1.
+int close_every_table(worktables::Workspace& ws) {
+  int exit_code = -1;
+  for (;;) {
+    try {
+      ws.close_all();
+      return exit_code;
+    } catch (const JobEnd& end) {
+      exit_code = end.exit_code;
+    }
+  }
+}
+
+}  // namespace
+
+int run_to_end(Job& job) {
+  int exit_code = 0;
+  try {
+    quorlan(job);
+    job.ws.close_all();
+    job.output.line();
+  } catch (const JobEnd& end) {
+    exit_code = end.exit_code;
+  }
+  int on_closing = close_every_table(job.ws);
+  return on_closing > exit_code ? on_closing : exit_code;
+}
+
 }  // namespace vq::pipeline

@@ -13,6 +13,12 @@ namespace vq::pipeline {
 // The whole job: banner, word-list prompt, every stage, closing display.
 void quorlan(Job& job);
 
+// The run as the program makes it: quorlan, then every table closed, also
+// after Abort or the break key, so that every table left behind agrees with
+// its header.  Returns the exit code: 0 at the end and after the break key,
+// 2 after Abort (also an Abort on an error of the closing itself).
+int run_to_end(Job& job);
+
 // The word list named by v1 into `words`: column names, empty and repeated
 // words removed, `word.idx` left behind.  Returns v3, the number of words in use.
 std::size_t word_table(Job& job, const std::string& v1);

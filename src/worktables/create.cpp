@@ -146,8 +146,12 @@ bool create_table(Workspace& ws, std::string_view file_name, const std::vector<F
     raise(ws.errors(), engine_error(105, create_db, path, "create file error"));
     return false;
   }
+  // A file cut short by a failed write is no table: it does not stay.
+  UnfinishedFile unfinished(path);
   std::string image = new_table_image(fields, today());
-  return file.write_at(0, image.data(), image.size(), ws.errors());
+  if (!file.write_at(0, image.data(), image.size(), ws.errors())) return false;
+  unfinished.keep();
+  return true;
 }
 
 bool create_structure_table(Workspace& ws, std::string_view file_name) {

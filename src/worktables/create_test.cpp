@@ -148,15 +148,16 @@ TEST_F(CreateTest, AnOldFileIsReplacedUnlessItIsOpen) {
   EXPECT_FALSE(create_table(ws, "temp", {{"", "C", 3, 0}}));
   EXPECT_FALSE(std::filesystem::exists("temp.dbf"));
 
-  ASSERT_TRUE(create_table(ws, "kept", {{"c", "C", 3, 0}}));
-  std::filesystem::permissions("kept.dbf", std::filesystem::perms::owner_read);
-  EXPECT_FALSE(create_table(ws, "kept", {{"c", "C", 3, 0}}));
-  EXPECT_EQ(errors.errors.back().text, "Cannot delete old 'kept.dbf';probably insufficient permission");
-
   testing::write_file("junk.dbf", "not a table");
   EXPECT_FALSE(create_table(ws, "junk", {{"c", "C", 3, 0}}));
   EXPECT_EQ(errors.errors.back().text,
             "Cannot create 'junk';database is already in use by others;or is an invalid database");
+
+  ASSERT_TRUE(create_table(ws, "kept", {{"a", "C", 1, 0}}));
+  std::filesystem::permissions("kept.dbf", std::filesystem::perms::owner_read);
+  EXPECT_FALSE(create_table(ws, "kept", {{"b", "C", 2, 0}}));
+  EXPECT_EQ(errors.errors.back().text, "Cannot delete old 'kept.dbf';probably insufficient permission");
+  EXPECT_EQ(fields_of("kept")[0].name, "A");
 }
 
 TEST_F(CreateTest, CopyingATablePutsEveryValue) {

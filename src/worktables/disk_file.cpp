@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -47,6 +48,7 @@ void let_go(Parked& p) {
 }
 
 bool failure_injected = false;
+bool failure_on_growth_only = false;
 std::uint64_t bytes_until_failure = 0;
 
 RunError file_error(int code, std::string_view description, const std::string& path) {
@@ -167,13 +169,20 @@ bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size
   std::size_t done = 0;
   while (done < size) {
     std::size_t chunk = size - done;
+    bool counted = failure_injected;
     if (failure_injected) {
-      if (bytes_until_failure == 0) {
+      std::uint64_t at = offset + done;
+      std::uint64_t held = failure_on_growth_only ? this->size() : 0;
+      if (at < held) {
+        chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, held - at));
+        counted = false;
+      } else if (bytes_until_failure == 0) {
         errno = ENOSPC;
         raise(errors, file_error(write_error_code, "file write error", path_));
         return false;
+      } else if (chunk > bytes_until_failure) {
+        chunk = static_cast<std::size_t>(bytes_until_failure);
       }
-      if (chunk > bytes_until_failure) chunk = static_cast<std::size_t>(bytes_until_failure);
     }
     ssize_t n = ::pwrite(fd_, in + done, chunk, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
@@ -181,7 +190,7 @@ bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size
       raise(errors, file_error(write_error_code, "file write error", path_));
       return false;
     }
-    if (failure_injected) bytes_until_failure -= static_cast<std::uint64_t>(n);
+    if (counted) bytes_until_failure -= static_cast<std::uint64_t>(n);
     done += static_cast<std::size_t>(n);
   }
   return true;
@@ -207,12 +216,17 @@ void DiskFile::close() {
   fd_ = -1;
 }
 
-void DiskFile::inject_write_failure(std::uint64_t fail_after_bytes) {
+void DiskFile::inject_write_failure(std::uint64_t fail_after_bytes, bool growth_only) {
   failure_injected = true;
+  failure_on_growth_only = growth_only;
   bytes_until_failure = fail_after_bytes;
 }
 
 void DiskFile::clear_injected_failure() { failure_injected = false; }
+
+UnfinishedFile::~UnfinishedFile() {
+  if (!kept_) ::unlink(path_.c_str());
+}
 
 bool writable_or_absent(const std::string& path) {
   struct stat info {};

@@ -68,8 +68,10 @@ class DiskFile {
   void close();
 
   // Tests only: the next writes fail as if the disk were full, once
-  // fail_after_bytes more bytes have been written.
-  static void inject_write_failure(std::uint64_t fail_after_bytes);
+  // fail_after_bytes more bytes have been written.  With growth_only, only
+  // bytes that make a file longer count and fail, as on a real full disk,
+  // where the bytes a file already holds can still be rewritten.
+  static void inject_write_failure(std::uint64_t fail_after_bytes, bool growth_only = false);
   static void clear_injected_failure();
 
  private:
@@ -79,6 +81,22 @@ class DiskFile {
   Mode mode_ = Mode::read_only;
   std::string path_;
   Identity identity_;
+};
+
+// A file being written that is no use unless the writing finishes (a new
+// table's first bytes, a packed copy): it is removed again when the guard
+// goes without keep(), also when an Abort unwinds through the writing.
+class UnfinishedFile {
+ public:
+  explicit UnfinishedFile(std::string path) : path_(std::move(path)) {}
+  ~UnfinishedFile();
+  UnfinishedFile(const UnfinishedFile&) = delete;
+  UnfinishedFile& operator=(const UnfinishedFile&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
 };
 
 // Whether a file may be replaced: false for a directory and for a file

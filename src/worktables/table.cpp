@@ -163,6 +163,8 @@ bool Table::load_structure() {
   record_length_ = record_length;
   record_count_ = get_u32(&header_[dbf::count_offset]);
   file_size_ = file_.identity().size;
+  counted_on_disk_ = record_count_;
+  written_ = false;
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_size_ < needed) return false;
   buffer_.assign(record_length_, ' ');
@@ -180,6 +182,7 @@ int Table::find_field(std::string_view name) const {
 void Table::count_record_write() {
   // After 255 the count goes on at 2, so it never looks like "nothing pending".
   pending_writes_ = pending_writes_ == 255 ? 2 : static_cast<std::uint8_t>(pending_writes_ + 1);
+  written_ = true;
 }
 
 void Table::commit_modified() {
@@ -190,21 +193,29 @@ void Table::commit_modified() {
 
 bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
   wrote_ = true;
-  if (!file_.write_at(offset, data, size, errors_)) {
-    write_failed_ = true;
-    return false;
-  }
+  // Counted as failed until it is known to have gone through: an Abort on
+  // the failure unwinds from inside the write.
+  bool failed_before = write_failed_;
+  write_failed_ = true;
+  if (!file_.write_at(offset, data, size, errors_)) return false;
+  write_failed_ = failed_before;
   file_size_ = std::max(file_size_, offset + size);
   return true;
 }
 
-void Table::flush_buffer() {
-  if (!unflushed_) return;
+std::uint64_t Table::file_size() const {
+  // The size is tracked as we write; only a failed write leaves it unknown.
+  return write_failed_ ? file_.size() : file_size_;
+}
+
+bool Table::flush_buffer() {
+  if (!unflushed_) return true;
   unflushed_ = false;
-  write_at(record_offset(recno_), buffer_.data(), record_length_);
+  if (!write_at(record_offset(recno_), buffer_.data(), record_length_)) return false;
   if (recno_ >= cache_first_ && recno_ < cache_first_ + cache_records_)
     std::memcpy(read_cache_.data() + (recno_ - cache_first_) * record_length_, buffer_.data(),
                 record_length_);
+  return true;
 }
 
 void Table::set_current(std::uint32_t record) {
@@ -356,7 +367,10 @@ void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
 
 bool Table::append_blank() {
   commit_modified();
-  flush_buffer();
+  // When the record before cannot be written (a full disk), the append is
+  // the operation that failed: it adds nothing, so that an import or a copy
+  // stops at the first record the disk refuses instead of failing on each.
+  if (!flush_buffer()) return false;
   std::uint64_t end = record_offset(record_count_ + 1) + record_length_;
   if (end > dbf::max_file_size) {
     RunError error;
@@ -472,9 +486,21 @@ void Table::write_header_if_pending() {
   if (c <= p) c = (c + 2) % 256;
   header_[dbf::write_counter_offset] = static_cast<std::uint8_t>(c);
   stamp_date(header_, today());
-  put_u32(&header_[dbf::count_offset], record_count_);
+  // The header never counts a record whose write failed at the end of the
+  // file (a full disk): it counts the whole records the file holds.
+  std::uint64_t size = file_size();
+  std::uint64_t held = size > header_length_ ? (size - header_length_) / record_length_ : 0;
+  auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(record_count_, held));
+  put_u32(&header_[dbf::count_offset], count);
   pending_writes_ = 0;
-  write_at(0, header_.data(), header_.size());
+  if (write_at(0, header_.data(), header_.size())) counted_on_disk_ = count;
+}
+
+void Table::settle_length() {
+  // A table that was only read is left exactly as it was.
+  if (!written_) return;
+  std::uint64_t agreed = header_length_ + static_cast<std::uint64_t>(counted_on_disk_) * record_length_;
+  if (file_size() > agreed && file_.truncate(agreed, errors_)) file_size_ = agreed;
 }
 
 std::string Table::column_bytes(std::size_t index) {
@@ -517,6 +543,7 @@ void Table::pack() {
     raise(errors_, io_error(101, "file open error", "file '" + full_path(packed_path) + "'"));
     return;
   }
+  UnfinishedFile unfinished(packed_path);
   std::uint32_t kept = 0;
   std::uint64_t out_offset = header_length_;
   std::string chunk;
@@ -542,13 +569,10 @@ void Table::pack() {
   std::memcpy(image.data(), fresh.data(), fresh.size());
   ok = ok && packed.write_at(0, image.data(), header_length_, errors_);
   packed.close();
-  if (!ok) {
-    ::remove(packed_path.c_str());
-    return;
-  }
+  if (!ok) return;
   std::string original = path();
   file_.close();
-  if (std::rename(packed_path.c_str(), original.c_str()) != 0) ::remove(packed_path.c_str());
+  if (std::rename(packed_path.c_str(), original.c_str()) == 0) unfinished.keep();
   if (!file_.open(original, DiskFile::Mode::read_write)) {
     raise(errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
     return;
@@ -581,10 +605,22 @@ void Table::clear_indexes() {
 
 void Table::close() {
   if (!file_.is_open()) return;
-  clear_indexes();
+  // However the writes went, and also when the user aborts on a failed one,
+  // the file is left holding exactly the records its header counts: a
+  // record cut short, or written but not counted because the header write
+  // failed, is cut off.
+  StructureCache& cache = StructureCache::instance();
+  try {
+    clear_indexes();
+  } catch (const JobEnd&) {
+    settle_length();
+    cache.forget(file_);
+    file_.close();
+    throw;
+  }
+  settle_length();
   // The next open of this file finds its structure here, as long as the file
   // is still the size this table left it at.
-  StructureCache& cache = StructureCache::instance();
   if (write_failed_) {
     cache.forget(file_);
     file_.close();

@@ -101,7 +101,8 @@ class Table {
   void nonzero_numbers(std::vector<FieldValue>& out) const;
 
   // Appends a blank record and makes it current.  Raises error 104 and adds
-  // nothing when the file would pass 2 GB; returns false then.
+  // nothing when the file would pass 2 GB; returns false then, and also when
+  // the modified record before it could not be written.
   bool append_blank();
   // Puts a value into a field of the current record (nothing at end of file).
   // Character values longer than the field are cut, silently when only blanks
@@ -145,8 +146,10 @@ class Table {
   bool load_structure();
   void count_record_write();
   void commit_modified();
-  void flush_buffer();
+  // False when the write failed (and the user went on).
+  bool flush_buffer();
   bool write_at(std::uint64_t offset, const void* data, std::size_t size);
+  std::uint64_t file_size() const;
   // Makes the record current; its bytes are read when first needed.
   void set_current(std::uint32_t record);
   void ensure_loaded() const {
@@ -154,6 +157,8 @@ class Table {
   }
   void fetch() const;
   void write_header_if_pending();
+  // Cuts the file to the records that the header on disk counts.
+  void settle_length();
   std::uint64_t record_offset(std::uint32_t record) const {
     return header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
   }
@@ -179,6 +184,10 @@ class Table {
   // Physical: the buffer holds bytes the file does not have yet.
   bool unflushed_ = false;
   std::uint8_t pending_writes_ = 0;
+  // The record count that the header in the file holds.
+  std::uint32_t counted_on_disk_ = 0;
+  // A record was written since the table was opened (or packed).
+  bool written_ = false;
 
   // The text of the last number written into a numeric field, for the next
   // write of the same value into a field of the same width and decimals.

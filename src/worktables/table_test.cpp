@@ -455,5 +455,97 @@ TEST_F(TableTest, AFailedWriteIsReportedNotSwallowed) {
   EXPECT_NE(errors.errors[0].text.find("t.dbf'"), std::string::npos);
 }
 
+// A table of one C 10 field: header 65 bytes, records 11.  Three records are
+// appended, each written when the next append or the close moves on; then
+// the disk fills up or goes after `budget` more bytes.
+TEST_F(TableTest, AfterFailedWritesTheFileHoldsExactlyWhatItsHeaderCounts) {
+  struct Case {
+    const char* what;
+    std::uint64_t budget;
+    bool growth_only;
+    ErrorAnswer answer;
+    std::uint32_t records;  // what the closed file holds and its header counts
+  } cases[] = {
+      {"full before the first record", 0, true, ErrorAnswer::ignore, 0},
+      {"full within the second record", 16, true, ErrorAnswer::ignore, 1},
+      {"full within the second record, Abort", 16, true, ErrorAnswer::abort, 1},
+      {"full after the third record", 33, true, ErrorAnswer::ignore, 3},
+      {"gone within the second record: the header stays", 16, false, ErrorAnswer::ignore, 0},
+      {"gone within the second record, Abort", 16, false, ErrorAnswer::abort, 0},
+      {"gone before the header", 33, false, ErrorAnswer::ignore, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    RecordingErrors recorded;
+    recorded.answers.push_back(c.answer);
+    Workspace area{recorded};
+    ASSERT_TRUE(create_table(area, "t", {{"c", "C", 10, 0}}));
+    ASSERT_TRUE(area.use("t"));
+    Table& t = *area.current();
+    DiskFile::inject_write_failure(c.budget, c.growth_only);
+    try {
+      for (int r = 0; r < 3; ++r) {
+        t.append_blank();
+        t.replace_text(0, "word");
+      }
+      area.close_all();
+    } catch (const JobEnd& end) {
+      EXPECT_EQ(end.exit_code, 2);
+      area.close_all();
+    }
+    DiskFile::clear_injected_failure();
+    std::string bytes = read_file("t.dbf");
+    EXPECT_EQ(bytes.size(), 65 + 11 * c.records);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[4]), c.records);
+    EXPECT_EQ(recorded.errors.empty(), c.budget == 33 && c.growth_only);
+  }
+}
+
+TEST_F(TableTest, ATableOnlyReadKeepsEveryByteEvenPastItsRecords) {
+  make({{"c", "C", 10, 0}}).append_blank();
+  ws.close_all();
+  // Another program's end-of-file byte after the records.
+  std::string bytes = read_file("t.dbf") + "\x1a";
+  testing::write_file("t.dbf", bytes);
+  ASSERT_TRUE(ws.use("t"));
+  ws.current()->go_bottom();
+  ws.close_all();
+  EXPECT_EQ(read_file("t.dbf"), bytes);
+}
+
+TEST_F(TableTest, AFailedCreationOrPackLeavesNoFileBehind) {
+  for (ErrorAnswer answer : {ErrorAnswer::ignore, ErrorAnswer::abort}) {
+    ScratchDir scratch;
+    RecordingErrors recorded;
+    recorded.answers = {answer, answer};
+    Workspace area{recorded};
+    DiskFile::inject_write_failure(10);
+    try {
+      EXPECT_FALSE(create_table(area, "t", {{"c", "C", 10, 0}}));
+    } catch (const JobEnd&) {
+    }
+    DiskFile::clear_injected_failure();
+    EXPECT_FALSE(std::filesystem::exists("t.dbf"));
+
+    ASSERT_TRUE(create_table(area, "t", {{"c", "C", 10, 0}}));
+    ASSERT_TRUE(area.use("t"));
+    Table& t = *area.current();
+    t.append_blank();
+    t.append_blank();
+    t.mark_deleted();
+    t.go_top();
+    DiskFile::inject_write_failure(10);
+    try {
+      t.pack();
+    } catch (const JobEnd&) {
+    }
+    DiskFile::clear_injected_failure();
+    area.close_all();
+    EXPECT_FALSE(std::filesystem::exists("t.dbf.pack"));
+    EXPECT_EQ(read_file("t.dbf").size(), 65 + 2 * 11u);
+  }
+}
+
 }  // namespace
 }  // namespace vq::worktables

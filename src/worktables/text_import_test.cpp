@@ -107,5 +107,26 @@ TEST_F(ImportTest, AMissingFileRaisesFileOpenErrorAndAppendsNothing) {
   EXPECT_EQ(ws.current()->record_count(), 0u);
 }
 
+// A full disk: the import shows the first record the disk refuses and stops
+// there, instead of failing once for every line that follows.
+TEST_F(ImportTest, AFullDiskStopsTheImportAtTheFirstRecordItRefuses) {
+  std::string lines;
+  for (int i = 0; i < 50; ++i) lines += "line " + std::to_string(i) + "\n";
+  testing::write_file("in.txt", lines);
+  ASSERT_TRUE(create_table(ws, "t", {{"c", "C", 10, 0}}));
+  ASSERT_TRUE(ws.use("t"));
+  // Room for three records of 11 bytes and a part of the fourth.
+  DiskFile::inject_write_failure(3 * 11 + 5, true);
+  append_from_text(ws, "in.txt");
+  ws.close_all();
+  DiskFile::clear_injected_failure();
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(title_line(errors.errors[0]), "I/O error 103");
+  std::string file = testing::read_file("t.dbf");
+  EXPECT_EQ(file.size(), 65 + 3 * 11u);
+  EXPECT_EQ(file[4], 3);
+  EXPECT_EQ(file.substr(65 + 2 * 11), " line 2    ");
+}
+
 }  // namespace
 }  // namespace vq::worktables
