@@ -24,6 +24,7 @@
 #include "common/line_output.h"
 #include "console/scripted_console.h"
 #include "pipeline/stages.h"
+#include "testing/job_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/table_check.h"
 
@@ -64,22 +65,6 @@ inline JobCase parse_job_case(std::string_view input) {
   }
   return job_case;
 }
-
-// The job as main runs it, on the scripted console.
-struct WholeJob {
-  console::ScriptedConsole console;
-  Session session{console, console};
-  worktables::Workspace ws{console};
-  LineOutput output{console, [this](std::string_view text) { console.write_line(text); }};
-  pipeline::Job job{session, console, ws, output};
-
-  int run() { return pipeline::run_to_end(job); }
-  // The means shown: the run went through to its end (errors in the closing
-  // of the tables afterwards aside).
-  bool reached_the_closing_display() const {
-    return std::find(console.log.begin(), console.log.end(), "clear_row:15,10") != console.log.end();
-  }
-};
 
 struct JobCaseResult {
   int exit_code = 0;

@@ -16,38 +16,36 @@
 
 namespace vq::testing {
 
-struct JobRun {
+// The job as main runs it, on the scripted console.
+struct WholeJob {
   console::ScriptedConsole console;
   Session session{console, console};
   worktables::Workspace ws{console};
   LineOutput output{console, [this](std::string_view text) { console.write_line(text); }};
   pipeline::Job job{session, console, ws, output};
+
+  int run() { return pipeline::run_to_end(job); }
+  // The means shown: the run went through to its end (errors in the closing
+  // of the tables afterwards aside).
+  bool reached_the_closing_display() const { return shown("clear_row:15,10"); }
+  bool shown(const std::string& entry) const {
+    return std::find(console.log.begin(), console.log.end(), entry) != console.log.end();
+  }
+};
+
+// A whole run answering the word-list prompt, on the day the fixtures were
+// worked out for.
+struct JobRun : WholeJob {
   int exit_code = 0;
 
   explicit JobRun(std::string answer = "") { console.answers.push_back(std::move(answer)); }
 
-  // Runs quorlan as main does, on the day the fixtures were worked out for.
   JobRun& go() {
     worktables::Date day{2026, 12, 12};
     worktables::fix_today(&day);
-    try {
-      pipeline::quorlan(job);
-    } catch (const JobEnd& end) {
-      exit_code = end.exit_code;
-    }
-    for (;;) {
-      try {
-        ws.close_all();
-        break;
-      } catch (const JobEnd&) {
-      }
-    }
+    exit_code = run();
     worktables::fix_today(nullptr);
     return *this;
-  }
-
-  bool shown(const std::string& entry) const {
-    return std::find(console.log.begin(), console.log.end(), entry) != console.log.end();
   }
 };
 
