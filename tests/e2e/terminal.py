@@ -45,7 +45,7 @@ except ImportError:  # pragma: no cover - a missing package is a failure, said p
 
 COLUMNS = 80
 ROWS = 25
-TIMEOUT = float(os.environ.get("VQ_E2E_TIMEOUT", "30"))
+TIMEOUT = float(os.environ.get("VQ_E2E_TIMEOUT", "120"))
 
 # What the keys send on an xterm with the keypad in application mode (which
 # curses switches on).

@@ -183,22 +183,28 @@ class Faults(unittest.TestCase):
         chance = random.Random(8)
         for stage, longest in stages:
             wait = chance.uniform(0, longest)
-            with self.subTest(stage=stage, wait=round(wait, 3)), \
-                    Vq(files={"words.txt": words, "text.txt": titles}) as vq:
-                vq.answer("")
-                vq.wait_until(lambda t: os.path.exists(t.path(stage)), stage, timeout=120)
-                deadline = time.monotonic() + wait
-                while time.monotonic() < deadline:
-                    vq._read(0.005)
-                vq.send(KEYS["ALT_C"])
-                vq.wait_until(lambda t: any("Quit ..." in row for row in t.screen()) or t.process.poll() is not None,
-                              "the break key's question")
-                self.assertIsNone(vq.process.poll(), "the run ended before the break key")
-                vq.send("y")
-                self.assertEqual(vq.wait_exit(), 0)
-                self.assertFalse(any(FIRST_MEAN in row for row in vq.last_screen()))
-                self.assert_tables_well_formed(vq)
-
+            # A machine faster than the waits were made for may finish the
+            # stage first: then the same moment is tried again, earlier.
+            for attempt in range(4):
+                with self.subTest(stage=stage, wait=round(wait, 3)), \
+                        Vq(files={"words.txt": words, "text.txt": titles}) as vq:
+                    vq.answer("")
+                    vq.wait_until(lambda t: os.path.exists(t.path(stage)), stage, timeout=120)
+                    deadline = time.monotonic() + wait
+                    while time.monotonic() < deadline:
+                        vq._read(0.005)
+                    vq.send(KEYS["ALT_C"])
+                    vq.wait_until(lambda t: any("Quit ..." in row for row in t.screen()) or t.process.poll() is not None,
+                                  "the break key's question")
+                    if vq.process.poll() is not None and attempt < 3:
+                        wait /= 4
+                        continue
+                    self.assertIsNone(vq.process.poll(), "the run ended before the break key")
+                    vq.send("y")
+                    self.assertEqual(vq.wait_exit(), 0)
+                    self.assertFalse(any(FIRST_MEAN in row for row in vq.last_screen()))
+                    self.assert_tables_well_formed(vq)
+                    break
 
 if __name__ == "__main__":
     terminal.run_tests()
