@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/run_error.h"
+#include "testing/scratch_dir.h"
 #include "worktables/create.h"
 #include "worktables/workspace.h"
 
@@ -20,23 +21,6 @@ namespace {
 
 struct AbortOnError : vq::ErrorHandler {
   vq::ErrorAnswer on_error(const vq::RunError&) override { return vq::ErrorAnswer::abort; }
-};
-
-class BenchDir {
- public:
-  BenchDir() {
-    char pattern[] = "/tmp/vq-bench.XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~BenchDir() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-
- private:
-  std::filesystem::path path_, previous_;
 };
 
 void write_once(const std::string& name, std::size_t bytes) {
@@ -48,7 +32,7 @@ void write_once(const std::string& name, std::size_t bytes) {
 }
 
 void BM_Appends(benchmark::State& state) {
-  BenchDir dir;
+  vq::testing::ScratchDir dir;
   AbortOnError errors;
   for (auto _ : state) {
     vq::worktables::Workspace ws(errors);
@@ -69,13 +53,13 @@ void BM_Appends(benchmark::State& state) {
 BENCHMARK(BM_Appends)->Unit(benchmark::kMillisecond);
 
 void BM_AppendsFloor(benchmark::State& state) {
-  BenchDir dir;
+  vq::testing::ScratchDir dir;
   for (auto _ : state) write_once("floor.bin", 129 + 100000 * 1015);
 }
 BENCHMARK(BM_AppendsFloor)->Unit(benchmark::kMillisecond);
 
 void BM_CellWrites(benchmark::State& state) {
-  BenchDir dir;
+  vq::testing::ScratchDir dir;
   AbortOnError errors;
   const std::size_t n = 1024;
   std::vector<vq::worktables::FieldEntry> fields;
@@ -100,7 +84,7 @@ void BM_CellWrites(benchmark::State& state) {
 BENCHMARK(BM_CellWrites)->Unit(benchmark::kMillisecond);
 
 void BM_CellWritesFloor(benchmark::State& state) {
-  BenchDir dir;
+  vq::testing::ScratchDir dir;
   for (auto _ : state) write_once("floor.bin", 32801 + 1024 * 10241);
 }
 BENCHMARK(BM_CellWritesFloor)->Unit(benchmark::kMillisecond);
