@@ -23,8 +23,7 @@ std::string program_name(const char* argv0) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  (void)argc;
+int main(int, char** argv) {
   std::string program = program_name(argv[0]);
   if (auto problem = vq::console::terminal_problem(program)) {
     std::fprintf(stderr, "%s\n", problem->c_str());

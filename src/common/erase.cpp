@@ -1,6 +1,7 @@
 #include "common/erase.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,15 @@ bool is_read_only(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
          (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string full_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  std::string base(cwd);
+  if (base != "/") base += '/';
+  return base + path;
 }
 
 namespace {

@@ -1,9 +1,11 @@
-// Erasing files of the working directory.  Neither function reports anything:
+// Files of the working directory: erasing them, telling a read-only one,
+// and naming one by its full path.  Neither function reports anything:
 // a name that matches nothing, or a file that cannot be deleted, is passed
 // over.  A read-only file (no write permission bits) cannot be deleted, also
 // when we run as root, and neither can a directory.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vq {
@@ -17,5 +19,9 @@ void erase_files(std::string_view name_or_pattern);
 
 // Whether the path names a file without write permission bits.
 bool is_read_only(const std::string& path);
+
+// The absolute form of a name relative to the working directory, as error
+// texts name files.
+std::string full_path(const std::string& path);
 
 }  // namespace vq

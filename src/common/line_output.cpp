@@ -3,24 +3,12 @@
 #include "common/erase.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace vq {
-namespace {
-
-std::string absolute(const std::string& name) {
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return name;
-  std::string base(cwd);
-  return base == "/" ? base + name : base + "/" + name;
-}
-
-}  // namespace
-
 LineOutput::~LineOutput() { close_target(); }
 
 void LineOutput::close_target() {
@@ -30,7 +18,7 @@ void LineOutput::close_target() {
 
 void LineOutput::set_printer_target(const std::string& file_name) {
   close_target();
-  std::string path = absolute(file_name);
+  std::string path = full_path(file_name);
   int fd = is_read_only(path) ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     printer_on_ = false;

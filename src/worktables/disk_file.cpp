@@ -234,13 +234,4 @@ bool writable_or_absent(const std::string& path) {
   return !S_ISDIR(info.st_mode) && !is_read_only(path);
 }
 
-std::string full_path(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
-  std::string base(cwd);
-  if (base != "/") base += '/';
-  return base + path;
-}
-
 }  // namespace vq::worktables

@@ -103,7 +103,5 @@ class UnfinishedFile {
 // without write permission bits (which we honour even when running as root).
 bool writable_or_absent(const std::string& path);
 
-// The absolute form of a name relative to the working directory.
-std::string full_path(const std::string& path);
 
 }  // namespace vq::worktables

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "common/erase.h"
 #include "common/text.h"
 
 namespace vq::worktables {

@@ -5,11 +5,6 @@
 namespace vq::worktables {
 namespace {
 
-std::string file_name_only(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Every record's key, in record order, deleted records included.  The keys
 // point into `column`, which must outlive them.
 std::vector<IndexKey> keys_of(const std::string& column, std::size_t width) {
@@ -52,7 +47,7 @@ bool create_index(Table& table, std::string_view index_name, std::string_view ke
   auto index_field = static_cast<std::size_t>(field);
   std::string column = table.column_bytes(index_field);
   auto width = static_cast<std::size_t>(table.field(index_field).width);
-  auto file = IndexFile::create(path, key_field, static_cast<int>(width), file_name_only(table.path()),
+  auto file = IndexFile::create(path, key_field, static_cast<int>(width), table.path(),
                                 keys_of(column, width), table.write_counter(), errors);
   if (file == nullptr) return false;
   table.attach_index(std::make_unique<FieldIndex>(std::move(file), index_field));
