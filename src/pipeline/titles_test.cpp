@@ -129,9 +129,7 @@ TEST_F(TitlesTest, NoTitlesAndNoWords) {
 }
 
 TEST_F(TitlesTest, OnlyTheFirst1024WordsAreCounted) {
-  std::string list;
-  for (int i = 1; i <= 1500; ++i) list += "w" + std::to_string(i) + "\n";
-  write_file("words.txt", list);
+  write_file("words.txt", testing::numbered_words(1500));
   write_file("text.txt", "w1 w1500 w1024\n");
   JobRun().go();
   auto matrix = read_table("matrix.dbf");

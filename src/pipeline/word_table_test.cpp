@@ -11,6 +11,7 @@ namespace vq::pipeline {
 namespace {
 
 using testing::JobRun;
+using testing::numbered_words;
 using testing::read_file;
 using testing::read_table;
 using testing::write_file;
@@ -21,12 +22,6 @@ std::vector<std::pair<std::string, std::string>> words_left() {
   for (const auto& record : read_table("words.dbf").records)
     words.emplace_back(std::string(trim(record[0])), std::string(trim(record[1])));
   return words;
-}
-
-std::string numbered_words(int count) {
-  std::string list;
-  for (int i = 1; i <= count; ++i) list += "w" + std::to_string(i) + "\n";
-  return list;
 }
 
 class WordTableTest : public ::testing::Test {
@@ -61,14 +56,14 @@ TEST_F(WordTableTest, RepeatsGoAndTheFirstLineKeepsItsColumnName) {
 }
 
 TEST_F(WordTableTest, TwoThousandLinesOfTenWords) {
-  std::string list;
-  for (int i = 0; i < 2000; ++i) list += "w" + std::to_string(i % 10) + "\n";
+  std::string ten = numbered_words(10), list;
+  for (int i = 0; i < 200; ++i) list += ten;
   write_file("words.txt", list);
   JobRun run;
   run.go();
   Words words = words_left();
   ASSERT_EQ(words.size(), 10u);
-  EXPECT_EQ(words[9], std::make_pair(std::string("w9"), std::string("var10")));
+  EXPECT_EQ(words[9], std::make_pair(std::string("w10"), std::string("var10")));
   EXPECT_FALSE(run.shown("line:Only the first 1024 words will be included. "));
 }
 

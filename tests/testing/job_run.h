@@ -49,6 +49,17 @@ struct JobRun : WholeJob {
   }
 };
 
+// A word list of w1, w2, ... wN, one a line.
+inline std::string numbered_words(int count) {
+  std::string list;
+  for (int i = 1; i <= count; ++i) {
+    list += 'w';
+    list += std::to_string(i);
+    list += '\n';
+  }
+  return list;
+}
+
 // A table's records, each as its field values by position.
 struct TableContents {
   std::vector<worktables::Field> fields;
