@@ -243,9 +243,19 @@ class Terminal:
                                      % (self.process.returncode, what, self.dump()))
 
     def wait_for(self, text, timeout=None):
-        """Waits until the text shows on one row of the screen; returns the screen."""
+        """Waits until the text shows on one row of the screen; returns the
+        screen once the program has stopped writing, so that a box whose
+        bytes came in several reads is whole."""
         self.wait_until(lambda t: any(text in row for row in t.screen()), repr(text), timeout)
+        self._settle()
         return self.screen()
+
+    def _settle(self, quiet=0.1, longest=2.0):
+        deadline = time.monotonic() + longest
+        while time.monotonic() < deadline:
+            before = len(self.output)
+            if not self._read(quiet) or len(self.output) == before:
+                return
 
     def wait_row(self, number, text, timeout=None):
         """Waits until that row, without its trailing blanks, is the text."""
