@@ -17,6 +17,13 @@ bool is_read_only(const std::string& path) {
          (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+std::uint64_t change_count = 0;
+}  // namespace
+
+std::uint64_t file_changes() { return change_count; }
+void note_file_change() { ++change_count; }
+
 std::string full_path(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char cwd[PATH_MAX];
@@ -32,7 +39,7 @@ namespace {
 void erase_one(const std::string& name) {
   struct stat info {};
   if (::lstat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || is_read_only(name)) return;
-  ::unlink(name.c_str());
+  if (::unlink(name.c_str()) == 0) note_file_change();
 }
 
 }  // namespace

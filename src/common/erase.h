@@ -5,6 +5,7 @@
 // when we run as root, and neither can a directory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ void erase_files(std::string_view name_or_pattern);
 
 // Whether the path names a file without write permission bits.
 bool is_read_only(const std::string& path);
+
+// A count that moves whenever this process removes, renames, creates,
+// empties or cuts a file.  What is known of a file stays true for as long as
+// the count stands still and nothing wrote to the file.
+std::uint64_t file_changes();
+void note_file_change();
 
 // The absolute form of a name relative to the working directory, as error
 // texts name files.

@@ -94,6 +94,7 @@ void occurrence_matrix(Job& job, std::uint32_t v2) {
   std::vector<std::uint32_t> counts(in_use.size(), 0);
   std::vector<int> columns;  // the matrix field of each word, found by name once
 
+  worktables::Workspace::KeepClosedTables keep(job.ws);
   for (std::uint32_t vcount = 1; vcount <= v2; ++vcount) {
     job.step();
     if (!job.use(1, "title")) return;

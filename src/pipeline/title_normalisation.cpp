@@ -37,6 +37,7 @@ void leest(Job& job, std::uint32_t v2) {
   CallFrame frame("LEEST");
   job.step();
   job.ws.use("title");
+  worktables::Workspace::KeepClosedTables keep(job.ws);
   for (std::uint32_t vcount = 1; vcount <= v2; ++vcount) {
     job.step();
     worktables::Table* title = job.ws.current();

@@ -89,6 +89,7 @@ bool remove_old_file(Workspace& ws, std::string_view given_name) {
     raise(ws.errors(), platform_error(901, "Cannot delete old '" + old_name + "';probably insufficient permission"));
     return false;
   }
+  note_file_change();
   std::remove(with_extension(old_name, ".dbt").c_str());
   std::remove(with_extension(old_name, ".dbv").c_str());
   return true;

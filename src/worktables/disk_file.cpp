@@ -18,8 +18,6 @@ namespace {
 constexpr int read_error_code = 102;
 constexpr int write_error_code = 103;
 
-std::uint64_t reshape_count = 0;
-
 DiskFile::Identity identity_of(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::uint64_t>(info.st_size),
@@ -130,7 +128,7 @@ bool DiskFile::open(const std::string& path, Mode mode) {
     errno = EACCES;
     return false;
   }
-  if (mode == Mode::create_new) ++reshape_count;
+  if (mode == Mode::create_new) note_file_change();
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return false;
   struct stat info {};
@@ -196,10 +194,10 @@ bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size
   return true;
 }
 
-std::uint64_t DiskFile::reshapes() { return reshape_count; }
+std::uint64_t DiskFile::reshapes() { return file_changes(); }
 
 bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
-  ++reshape_count;
+  note_file_change();
   if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
   raise(errors, file_error(write_error_code, "file write error", path_));
   return false;
@@ -225,7 +223,7 @@ void DiskFile::inject_write_failure(std::uint64_t fail_after_bytes, bool growth_
 void DiskFile::clear_injected_failure() { failure_injected = false; }
 
 UnfinishedFile::~UnfinishedFile() {
-  if (!kept_) ::unlink(path_.c_str());
+  if (!kept_ && ::unlink(path_.c_str()) == 0) note_file_change();
 }
 
 bool writable_or_absent(const std::string& path) {

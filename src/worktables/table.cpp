@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <unistd.h>
 
@@ -131,13 +132,29 @@ std::unique_ptr<Table> Table::open(const std::string& path, ErrorHandler& errors
   return table;
 }
 
-Table::Table(DiskFile file, ErrorHandler& errors) : file_(std::move(file)), errors_(errors) {}
+Table::Table(DiskFile file, ErrorHandler& errors) : file_(std::move(file)), errors_(&errors) {
+  bind_write_count();
+}
+
+// How many writes each table file has had from the tables of this process,
+// by device and inode.  A table that finds the count moved by other than
+// its own writes knows another table changed the file under it.
+void Table::bind_write_count() {
+  static std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> writes;
+  file_writes_ = &writes[{file_.identity().device, file_.identity().inode}];
+  writes_seen_ = *file_writes_;
+}
+
+void Table::note_own_write() {
+  if (*file_writes_ != writes_seen_) stale_ = true;
+  writes_seen_ = ++*file_writes_;
+}
 
 Table::~Table() = default;
 
 bool Table::load_structure() {
   std::uint8_t fixed[dbf::header_size];
-  if (file_.read_at(0, fixed, sizeof fixed, errors_) != sizeof fixed) return false;
+  if (file_.read_at(0, fixed, sizeof fixed, *errors_) != sizeof fixed) return false;
   std::size_t header_length = get_u16(&fixed[dbf::header_length_offset]);
   std::size_t record_length = get_u16(&fixed[dbf::record_length_offset]);
   StructureCache& cache = StructureCache::instance();
@@ -147,7 +164,7 @@ bool Table::load_structure() {
   } else {
     std::string image(header_length, '\0');
     if (header_length < sizeof fixed ||
-        file_.read_at(0, image.data(), header_length, errors_) != header_length)
+        file_.read_at(0, image.data(), header_length, *errors_) != header_length)
       return false;
     auto parsed = std::make_shared<Structure>();
     if (!parse_table_image(image, header_, parsed->fields)) return false;
@@ -194,11 +211,12 @@ void Table::commit_modified() {
 
 bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
   wrote_ = true;
+  note_own_write();
   // Counted as failed until it is known to have gone through: an Abort on
   // the failure unwinds from inside the write.
   bool failed_before = write_failed_;
   write_failed_ = true;
-  if (!file_.write_at(offset, data, size, errors_)) return false;
+  if (!file_.write_at(offset, data, size, *errors_)) return false;
   write_failed_ = failed_before;
   file_size_ = std::max(file_size_, offset + size);
   return true;
@@ -243,7 +261,7 @@ void Table::fetch() const {
                                : 1;
     wanted = std::min(wanted, record_count_ - record + 1);
     read_cache_.resize(static_cast<std::size_t>(wanted) * record_length_);
-    std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), errors_);
+    std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), *errors_);
     // A record the file lacks (its write failed and was ignored) reads blank.
     std::fill(read_cache_.begin() + static_cast<std::ptrdiff_t>(got), read_cache_.end(), ' ');
     cache_first_ = record;
@@ -377,7 +395,7 @@ bool Table::append_blank() {
     RunError error;
     error.code = size_limit_code;
     error.text = "Limit of 2GB reached, try SET LARGEFILE ON";
-    raise(errors_, error);
+    raise(*errors_, error);
     return false;
   }
   ++record_count_;
@@ -401,7 +419,7 @@ void Table::replace_text(std::size_t index, std::string_view value) {
       std::string shown(value.substr(0, std::min<std::size_t>(20, trimmed)));
       std::string message = format("Character field overflow, loosing data;'%s...' trimmed lenght=%zu > C%d.0 field",
                                    shown.c_str(), trimmed, f.width);
-      raise(errors_, engine_error(overflow_code, field_put, message, illegal_value));
+      raise(*errors_, engine_error(overflow_code, field_put, message, illegal_value));
     }
     value = value.substr(0, width);
   }
@@ -446,7 +464,7 @@ void Table::replace_number(std::size_t index, double value) {
     double rounded = round_field(value, f.decimals);
     std::string message = format("numeric field overflow in assign;%.*f = %.*f > N%d.%d field",
                                  f.decimals + 2, value, f.decimals, rounded, f.width, f.decimals);
-    raise(errors_, engine_error(overflow_code, field_put, message, illegal_value));
+    raise(*errors_, engine_error(overflow_code, field_put, message, illegal_value));
     text.clear();
   }
   std::memset(out, ' ', width - text.size());
@@ -501,7 +519,9 @@ void Table::settle_length() {
   // A table that was only read is left exactly as it was.
   if (!written_) return;
   std::uint64_t agreed = header_length_ + static_cast<std::uint64_t>(counted_on_disk_) * record_length_;
-  if (file_size() > agreed && file_.truncate(agreed, errors_)) file_size_ = agreed;
+  if (file_size() <= agreed) return;
+  note_own_write();
+  if (file_.truncate(agreed, *errors_)) file_size_ = agreed;
 }
 
 std::string Table::column_bytes(std::size_t index) {
@@ -516,7 +536,7 @@ std::string Table::column_bytes(std::size_t index) {
   for (std::uint32_t first = 1; first <= record_count_; first += per_chunk) {
     std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
     chunk.resize(static_cast<std::size_t>(n) * record_length_);
-    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), errors_);
+    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_);
     std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
     for (std::uint32_t r = 0; r < n; ++r) column.append(chunk, r * record_length_ + f.offset, width);
   }
@@ -530,7 +550,7 @@ void Table::pack() {
 
   // The new file keeps the descriptors exactly as the old one holds them.
   std::string image(header_length_, '\0');
-  if (file_.read_at(0, image.data(), header_length_, errors_) != header_length_) return;
+  if (file_.read_at(0, image.data(), header_length_, *errors_) != header_length_) return;
   HeaderBytes fresh{};
   fresh[0] = dbf::version;
   stamp_date(fresh, today());
@@ -541,7 +561,7 @@ void Table::pack() {
   std::string packed_path = path() + ".pack";
   DiskFile packed;
   if (!packed.open(packed_path, DiskFile::Mode::create_new)) {
-    raise(errors_, io_error(101, "file open error", "file '" + full_path(packed_path) + "'"));
+    raise(*errors_, io_error(101, "file open error", "file '" + full_path(packed_path) + "'"));
     return;
   }
   UnfinishedFile unfinished(packed_path);
@@ -554,7 +574,7 @@ void Table::pack() {
   for (std::uint32_t first = 1; first <= record_count_ && ok; first += per_chunk) {
     std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
     chunk.resize(static_cast<std::size_t>(n) * record_length_);
-    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), errors_);
+    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_);
     std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
     out.clear();
     for (std::uint32_t r = 0; r < n; ++r) {
@@ -563,22 +583,24 @@ void Table::pack() {
       out.append(record, record_length_);
       ++kept;
     }
-    ok = packed.write_at(out_offset, out.data(), out.size(), errors_);
+    ok = packed.write_at(out_offset, out.data(), out.size(), *errors_);
     out_offset += out.size();
   }
   put_u32(&fresh[dbf::count_offset], kept);
   std::memcpy(image.data(), fresh.data(), fresh.size());
-  ok = ok && packed.write_at(0, image.data(), header_length_, errors_);
+  ok = ok && packed.write_at(0, image.data(), header_length_, *errors_);
   packed.close();
   if (!ok) return;
   std::string original = path();
   file_.close();
   if (std::rename(packed_path.c_str(), original.c_str()) == 0) unfinished.keep();
+  note_file_change();
   if (!file_.open(original, DiskFile::Mode::read_write)) {
-    raise(errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
+    raise(*errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
     return;
   }
   load_structure();
+  bind_write_count();
   pending_writes_ = 0;
   modified_ = unflushed_ = false;
   write_failed_ = false;
@@ -604,8 +626,8 @@ void Table::clear_indexes() {
   }
 }
 
-void Table::close() {
-  if (!file_.is_open()) return;
+bool Table::finish_close() {
+  if (!file_.is_open()) return false;
   // However the writes went, and also when the user aborts on a failed one,
   // the file is left holding exactly the records its header counts: a
   // record cut short, or written but not counted because the header write
@@ -620,15 +642,48 @@ void Table::close() {
     throw;
   }
   settle_length();
-  // The next open of this file finds its structure here, as long as the file
-  // is still the size this table left it at.
   if (write_failed_) {
     cache.forget(file_);
     file_.close();
-    return;
+    return false;
   }
+  return true;
+}
+
+void Table::close() {
+  if (finish_close()) let_go();
+}
+
+bool Table::close_keeping() {
+  if (!finish_close()) return false;
+  if (stale()) {
+    let_go();
+    return false;
+  }
+  changes_when_kept_ = file_changes();
+  return true;
+}
+
+bool Table::resume(ErrorHandler& errors) {
+  if (!file_.is_open()) return false;
+  if (stale() || file_changes() != changes_when_kept_) {
+    file_.close();
+    return false;
+  }
+  errors_ = &errors;
+  record_count_ = get_u32(&header_[dbf::count_offset]);
+  counted_on_disk_ = record_count_;
+  written_ = false;
+  set_current(1);
+  return true;
+}
+
+void Table::let_go() {
+  if (!file_.is_open()) return;
+  // The next open of this file finds its structure here, as long as the file
+  // is still the size this table left it at.
   if (wrote_) file_.look_again();
-  cache.store(file_, header_length_, structure_);
+  StructureCache::instance().store(file_, header_length_, structure_);
   file_.park();
 }
 

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/erase.h"
 #include "common/number.h"
 #include "common/run_error.h"
 #include "worktables/dbf_layout.h"
@@ -131,6 +132,17 @@ class Table {
   // Writes a modified record and, when anything was written since the last
   // header write, the header.  The table cannot be used afterwards.
   void close();
+  // Closes the table as close() does, every write included, but holds on to
+  // the file and what is known of it: true when that may be trusted, and
+  // resume() then opens the table again without going to the disk.  The job
+  // opens and closes some tables once per title.
+  bool close_keeping();
+  // Opens a table kept by close_keeping() again, exactly as a fresh open of
+  // its file would, with errors going to that handler from now on.  False,
+  // with the file let go, when the file was changed since it was kept.
+  bool resume(ErrorHandler& errors);
+  // Gives up a closed table's file (the descriptor may serve a later open).
+  void let_go();
 
  private:
   // The parsed descriptors, shared by every open of the same file.
@@ -144,6 +156,11 @@ class Table {
 
   Table(DiskFile file, ErrorHandler& errors);
   bool load_structure();
+  // False when the close left the file let go already.
+  bool finish_close();
+  void bind_write_count();
+  void note_own_write();
+  bool stale() const { return stale_ || *file_writes_ != writes_seen_; }
   void count_record_write();
   void commit_modified();
   // False when the write failed (and the user went on).
@@ -165,7 +182,13 @@ class Table {
   void go_to_order_position(std::size_t position);
 
   DiskFile file_;
-  ErrorHandler& errors_;
+  ErrorHandler* errors_;
+  // The file's write count (see bind_write_count) and its value after this
+  // table's last write; stale_ once another table wrote to the file too.
+  std::uint64_t* file_writes_ = nullptr;
+  std::uint64_t writes_seen_ = 0;
+  bool stale_ = false;
+  std::uint64_t changes_when_kept_ = 0;
   HeaderBytes header_{};
   std::shared_ptr<const Structure> structure_;
   std::size_t header_length_ = 0;

@@ -32,7 +32,8 @@ std::string base_name_of(std::string_view path) {
 bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   close_area();
   std::string path = table_file_name(name);
-  auto table = Table::open(path, open_errors);
+  std::unique_ptr<Table> table = take_kept(path, open_errors);
+  if (table == nullptr) table = Table::open(path, open_errors);
   if (table == nullptr) return false;
   std::string alias = upper(base_name_of(path));
   auto taken = [&](const std::string& candidate) {
@@ -64,7 +65,35 @@ void Workspace::close_area() {
   // the run, the shut-down must not close the table a second time.
   std::unique_ptr<Table> table = std::move(area.table);
   area.alias.clear();
-  table->close();
+  if (!keeping_) {
+    table->close();
+    return;
+  }
+  if (!table->close_keeping()) return;
+  if (kept_.size() == kept_tables) {
+    kept_.front()->let_go();
+    kept_.erase(kept_.begin());
+  }
+  kept_.push_back(std::move(table));
+}
+
+Workspace::KeepClosedTables::KeepClosedTables(Workspace& ws) : ws_(ws) { ws_.keeping_ = true; }
+
+Workspace::KeepClosedTables::~KeepClosedTables() {
+  ws_.keeping_ = false;
+  for (auto& table : ws_.kept_) table->let_go();
+  ws_.kept_.clear();
+}
+
+std::unique_ptr<Table> Workspace::take_kept(const std::string& path, ErrorHandler& open_errors) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if ((*it)->path() != path) continue;
+    std::unique_ptr<Table> table = std::move(*it);
+    kept_.erase(it);
+    if (table->resume(open_errors)) return table;
+    return nullptr;
+  }
+  return nullptr;
 }
 
 void Workspace::close_all() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_error.h"
 #include "worktables/table.h"
@@ -46,6 +47,22 @@ class Workspace {
   void close_all();
   int lowest_free_area() const;
 
+  // While one of these lives, a closed table keeps its file and parsed
+  // header, and opening it again costs nothing.  For loops that open and
+  // close the same tables once per title: every close still writes what it
+  // must, but a change made to a file by another program in between is not
+  // noticed, so the span must be one where none is expected.
+  class KeepClosedTables {
+   public:
+    explicit KeepClosedTables(Workspace& ws);
+    ~KeepClosedTables();
+    KeepClosedTables(const KeepClosedTables&) = delete;
+    KeepClosedTables& operator=(const KeepClosedTables&) = delete;
+
+   private:
+    Workspace& ws_;
+  };
+
   // Whether a table whose file has this base name (lower case, without
   // directory and extension) is open in any area.
   bool is_open(std::string_view base_name) const;
@@ -56,8 +73,14 @@ class Workspace {
     std::string alias;
   };
 
+  // Tables closed lately, oldest first (see KeepClosedTables).
+  static constexpr std::size_t kept_tables = 4;
+  std::unique_ptr<Table> take_kept(const std::string& path, ErrorHandler& open_errors);
+
   ErrorHandler& errors_;
   std::array<Area, area_count + 1> areas_;
+  std::vector<std::unique_ptr<Table>> kept_;
+  bool keeping_ = false;
   int current_ = 1;
 };
 
