@@ -39,6 +39,14 @@ class ErrorHandler {
   virtual ErrorAnswer on_error(const RunError& error) = 0;
 };
 
+// Goes on after every error without showing it: for an open whose failure
+// the caller reports in words of its own, and for what is still written
+// after the user chose to stop.
+class IgnoreErrors final : public ErrorHandler {
+ public:
+  ErrorAnswer on_error(const RunError&) override { return ErrorAnswer::ignore; }
+};
+
 // Thrown to end the run: exit code 2 after Abort, 0 after the break key.
 // Nothing but main catches it.
 struct JobEnd {

@@ -20,13 +20,6 @@ RunError platform_error(int code, std::string text) {
   return error;
 }
 
-// Swallows the open error of a table whose failed open the caller reports in
-// words of its own.
-class Silent final : public ErrorHandler {
- public:
-  ErrorAnswer on_error(const RunError&) override { return ErrorAnswer::ignore; }
-};
-
 bool check_failed(Workspace& ws, int code, const std::string& message) {
   std::string_view description = code == 312   ? "Wrong argument type"
                                  : code == 313 ? "Wrong argument value"
@@ -166,7 +159,7 @@ bool create_from_structure(Workspace& ws, std::string_view file_name, std::strin
     raise(ws.errors(), platform_error(312, "CREATE FROM:;file name expected"));
     return false;
   }
-  Silent silent;
+  IgnoreErrors silent;
   if (!ws.use(structure_name, silent)) {
     raise(ws.errors(), platform_error(322, "CREATE FROM:;cannot open source database '" +
                                                std::string(structure_name) + "'"));
@@ -209,7 +202,7 @@ bool copy_structure_extended(Workspace& ws, std::string_view file_name) {
   int previous = ws.current_area();
   ws.select(ws.lowest_free_area());
   bool created = create_table(ws, file_name, structure_fields());
-  Silent silent;
+  IgnoreErrors silent;
   if (!created || !ws.use(new_file_name(file_name), silent)) {
     if (created)
       raise(ws.errors(), platform_error(322, "COPY STRUCT EXTE:;cannot open target database '" +

@@ -209,7 +209,7 @@ void Table::commit_modified() {
   modified_ = false;
 }
 
-bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
+bool Table::write_now(std::uint64_t offset, const void* data, std::size_t size) {
   wrote_ = true;
   note_own_write();
   // Counted as failed until it is known to have gone through: an Abort on
@@ -220,6 +220,70 @@ bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
   write_failed_ = failed_before;
   file_size_ = std::max(file_size_, offset + size);
   return true;
+}
+
+bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
+  // Writes wait only while header writes do (see defer_header_writes).
+  // After a failure every write goes straight to the disk, so that the next
+  // one tells at once whether the disk takes bytes again.
+  if (write_failed_ || !defer_headers_) {
+    if (!drain_window()) return false;
+    return write_now(offset, data, size);
+  }
+  std::uint64_t window_end = window_start_ + window_.size();
+  if (!window_.empty() && (offset < window_start_ || offset > window_end)) {
+    if (!drain_window()) return false;
+  }
+  if (window_.empty()) window_start_ = offset;
+  auto at = static_cast<std::size_t>(offset - window_start_);
+  if (at + size > window_.size()) window_.resize(at + size);
+  std::memcpy(window_.data() + at, data, size);
+  file_size_ = std::max(file_size_, offset + size);
+  if (window_.size() >= write_window_bytes) return drain_window();
+  return true;
+}
+
+bool Table::drain_window() {
+  if (window_.empty()) return true;
+  std::string bytes;
+  bytes.swap(window_);
+  bool ok = write_now(window_start_, bytes.data(), bytes.size());
+  bytes.clear();
+  window_.swap(bytes);  // keeps the room for the next window
+  return ok;
+}
+
+bool Table::drain() {
+  bool ok = drain_window();
+  if (header_dirty_) {
+    header_dirty_ = false;
+    put_u32(&header_[dbf::count_offset], whole_records_held(get_u32(&header_[dbf::count_offset])));
+    if (write_now(0, header_.data(), header_.size())) {
+      counted_on_disk_ = get_u32(&header_[dbf::count_offset]);
+    } else {
+      // Part of the header may have reached the disk: its count is whatever
+      // the file now says.
+      std::uint8_t count[4];
+      IgnoreErrors quiet;
+      if (file_.read_at(dbf::count_offset, count, sizeof count, quiet) == sizeof count)
+        counted_on_disk_ = get_u32(count);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+std::uint32_t Table::whole_records_held(std::uint32_t count) const {
+  // The header never counts a record whose write failed at the end of the
+  // file (a full disk): it counts the whole records the file holds.
+  std::uint64_t size = file_size();
+  std::uint64_t held = size > header_length_ ? (size - header_length_) / record_length_ : 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, held));
+}
+
+void Table::defer_header_writes(bool defer) {
+  defer_headers_ = defer;
+  if (!defer) drain();
 }
 
 std::uint64_t Table::file_size() const {
@@ -264,12 +328,22 @@ void Table::fetch() const {
     std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), *errors_);
     // A record the file lacks (its write failed and was ignored) reads blank.
     std::fill(read_cache_.begin() + static_cast<std::ptrdiff_t>(got), read_cache_.end(), ' ');
+    overlay_window(record_offset(record), read_cache_);
     cache_first_ = record;
     cache_records_ = wanted;
   }
   last_fetched_ = record;
   std::memcpy(buffer_.data(), read_cache_.data() + (record - cache_first_) * record_length_,
               record_length_);
+}
+
+void Table::overlay_window(std::uint64_t offset, std::string& bytes) const {
+  if (window_.empty()) return;
+  std::uint64_t from = std::max(offset, window_start_);
+  std::uint64_t to = std::min(offset + bytes.size(), window_start_ + window_.size());
+  if (from >= to) return;
+  std::memcpy(bytes.data() + (from - offset), window_.data() + (from - window_start_),
+              static_cast<std::size_t>(to - from));
 }
 
 bool Table::deleted() const {
@@ -505,19 +579,16 @@ void Table::write_header_if_pending() {
   if (c <= p) c = (c + 2) % 256;
   header_[dbf::write_counter_offset] = static_cast<std::uint8_t>(c);
   stamp_date(header_, today());
-  // The header never counts a record whose write failed at the end of the
-  // file (a full disk): it counts the whole records the file holds.
-  std::uint64_t size = file_size();
-  std::uint64_t held = size > header_length_ ? (size - header_length_) / record_length_ : 0;
-  auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(record_count_, held));
-  put_u32(&header_[dbf::count_offset], count);
   pending_writes_ = 0;
-  if (write_at(0, header_.data(), header_.size())) counted_on_disk_ = count;
+  put_u32(&header_[dbf::count_offset], record_count_);
+  header_dirty_ = true;
+  if (!defer_headers_) drain();
 }
 
 void Table::settle_length() {
-  // A table that was only read is left exactly as it was.
-  if (!written_) return;
+  // A table that was only read is left exactly as it was, and a header
+  // still to be written will count what the file holds.
+  if (!written_ || header_dirty_) return;
   std::uint64_t agreed = header_length_ + static_cast<std::uint64_t>(counted_on_disk_) * record_length_;
   if (file_size() <= agreed) return;
   note_own_write();
@@ -527,6 +598,7 @@ void Table::settle_length() {
 std::string Table::column_bytes(std::size_t index) {
   commit_modified();
   flush_buffer();
+  drain_window();
   const Field& f = field(index);
   auto width = static_cast<std::size_t>(f.width);
   std::string column;
@@ -546,6 +618,7 @@ std::string Table::column_bytes(std::size_t index) {
 void Table::pack() {
   commit_modified();
   flush_buffer();
+  drain();
   if (record_count_ == 0) return;
 
   // The new file keeps the descriptors exactly as the old one holds them.
@@ -626,8 +699,9 @@ void Table::clear_indexes() {
   }
 }
 
-bool Table::finish_close() {
+bool Table::finish_close(bool keep) {
   if (!file_.is_open()) return false;
+  if (!keep) defer_headers_ = false;
   // However the writes went, and also when the user aborts on a failed one,
   // the file is left holding exactly the records its header counts: a
   // record cut short, or written but not counted because the header write
@@ -635,7 +709,17 @@ bool Table::finish_close() {
   StructureCache& cache = StructureCache::instance();
   try {
     clear_indexes();
+    // A table whose write failed is not kept: what waits goes out now.
+    if (!defer_headers_ || write_failed_) drain();
   } catch (const JobEnd&) {
+    if (header_dirty_) {
+      // The user chose to stop: what can still be written of the header is
+      // written without asking again.
+      IgnoreErrors quiet;
+      ErrorHandler* errors = std::exchange(errors_, &quiet);
+      drain();
+      errors_ = errors;
+    }
     settle_length();
     cache.forget(file_);
     file_.close();
@@ -651,13 +735,13 @@ bool Table::finish_close() {
 }
 
 void Table::close() {
-  if (finish_close()) let_go();
+  if (finish_close(false)) let_go();
 }
 
 bool Table::close_keeping() {
-  if (!finish_close()) return false;
+  if (!finish_close(true)) return false;
   if (stale()) {
-    let_go();
+    close();
     return false;
   }
   changes_when_kept_ = file_changes();
@@ -667,12 +751,11 @@ bool Table::close_keeping() {
 bool Table::resume(ErrorHandler& errors) {
   if (!file_.is_open()) return false;
   if (stale() || file_changes() != changes_when_kept_) {
-    file_.close();
+    close();
     return false;
   }
   errors_ = &errors;
   record_count_ = get_u32(&header_[dbf::count_offset]);
-  counted_on_disk_ = record_count_;
   written_ = false;
   set_current(1);
   return true;

@@ -10,7 +10,10 @@
 // exactly the bytes the literal sequence of writes would have left.
 //
 // Header writes happen only when the table closes, when its index list is
-// cleared, and (through the pack) when the file is replaced.
+// cleared, and (through the pack) when the file is replaced.  In a loop that
+// closes and opens the same table once per title, the header write and the
+// record writes next to one another may wait in memory (see
+// defer_header_writes); the bytes the file ends up with are the same.
 //
 // The job opens some tables once per title, so an open has to be cheap: it
 // reads the 32 header bytes and takes the parsed descriptors from a small
@@ -143,6 +146,11 @@ class Table {
   bool resume(ErrorHandler& errors);
   // Gives up a closed table's file (the descriptor may serve a later open).
   void let_go();
+  // While on, a header write waits in memory until the table is closed for
+  // good, drained or packed, and so do the record writes next to it in the
+  // file: a table closed and opened again once per title then costs a few
+  // large writes instead of two small ones per title.  Off writes what waits.
+  void defer_header_writes(bool defer);
 
  private:
   // The parsed descriptors, shared by every open of the same file.
@@ -157,7 +165,14 @@ class Table {
   Table(DiskFile file, ErrorHandler& errors);
   bool load_structure();
   // False when the close left the file let go already.
-  bool finish_close();
+  // keep: writes that may wait stay waiting (see defer_header_writes).
+  bool finish_close(bool keep);
+  bool write_now(std::uint64_t offset, const void* data, std::size_t size);
+  bool drain_window();
+  // Writes what waits: the write window, then a header not yet written.
+  bool drain();
+  std::uint32_t whole_records_held(std::uint32_t count) const;
+  void overlay_window(std::uint64_t offset, std::string& bytes) const;
   void bind_write_count();
   void note_own_write();
   bool stale() const { return stale_ || *file_writes_ != writes_seen_; }
@@ -221,6 +236,15 @@ class Table {
     std::array<char, 20> text{};
   };
   LastCell last_cell_;
+
+  // Writes not yet made, as one run of bytes from window_start_: record
+  // writes next to each other become one write.  Reads see them.
+  static constexpr std::size_t write_window_bytes = 1 << 20;
+  std::string window_;
+  std::uint64_t window_start_ = 0;
+  bool defer_headers_ = false;
+  // header_ holds a header write still to be made.
+  bool header_dirty_ = false;
 
   // Read-ahead for sequential passes.
   mutable std::string read_cache_;

@@ -1,6 +1,7 @@
 #include "worktables/workspace.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "common/text.h"
 
@@ -33,7 +34,12 @@ bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   close_area();
   std::string path = table_file_name(name);
   std::unique_ptr<Table> table = take_kept(path, open_errors);
-  if (table == nullptr) table = Table::open(path, open_errors);
+  if (table == nullptr) {
+    // What waits in a kept table reaches its file before the file is
+    // opened afresh, under whatever name.
+    close_kept();
+    table = Table::open(path, open_errors);
+  }
   if (table == nullptr) return false;
   std::string alias = upper(base_name_of(path));
   auto taken = [&](const std::string& candidate) {
@@ -55,6 +61,7 @@ bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   Area& area = areas_[static_cast<std::size_t>(current_)];
   area.table = std::move(table);
   area.alias = std::move(alias);
+  area.table->defer_header_writes(keeping_);
   return true;
 }
 
@@ -71,18 +78,39 @@ void Workspace::close_area() {
   }
   if (!table->close_keeping()) return;
   if (kept_.size() == kept_tables) {
-    kept_.front()->let_go();
+    std::unique_ptr<Table> oldest = std::move(kept_.front());
     kept_.erase(kept_.begin());
+    oldest->close();
   }
   kept_.push_back(std::move(table));
 }
 
-Workspace::KeepClosedTables::KeepClosedTables(Workspace& ws) : ws_(ws) { ws_.keeping_ = true; }
+void Workspace::close_kept() {
+  // Each leaves the list before it closes: should its close end the run,
+  // the shut-down must not close it a second time.
+  while (!kept_.empty()) {
+    std::unique_ptr<Table> table = std::move(kept_.front());
+    kept_.erase(kept_.begin());
+    table->close();
+  }
+}
 
-Workspace::KeepClosedTables::~KeepClosedTables() {
+namespace {
+bool keeping_allowed = true;
+}  // namespace
+
+void Workspace::KeepClosedTables::allow(bool allowed) { keeping_allowed = allowed; }
+
+Workspace::KeepClosedTables::KeepClosedTables(Workspace& ws) : ws_(ws) { ws_.keeping_ = keeping_allowed; }
+
+Workspace::KeepClosedTables::~KeepClosedTables() noexcept(false) {
   ws_.keeping_ = false;
-  for (auto& table : ws_.kept_) table->let_go();
-  ws_.kept_.clear();
+  // When the run is ending, the shut-down's close_all() writes what waits;
+  // an error here would have nowhere to go.
+  if (std::uncaught_exceptions() > 0) return;
+  for (Area& area : ws_.areas_)
+    if (area.table) area.table->defer_header_writes(false);
+  ws_.close_kept();
 }
 
 std::unique_ptr<Table> Workspace::take_kept(const std::string& path, ErrorHandler& open_errors) {
@@ -103,6 +131,7 @@ void Workspace::close_all() {
     close_area();
   }
   current_ = selected;
+  if (!keeping_) close_kept();
 }
 
 int Workspace::lowest_free_area() const {

@@ -48,15 +48,19 @@ class Workspace {
   int lowest_free_area() const;
 
   // While one of these lives, a closed table keeps its file and parsed
-  // header, and opening it again costs nothing.  For loops that open and
-  // close the same tables once per title: every close still writes what it
-  // must, but a change made to a file by another program in between is not
-  // noticed, so the span must be one where none is expected.
+  // header, and opening it again costs nothing; its header write and the
+  // record writes next to it wait in memory until the span ends or the
+  // tables are closed with close_all() outside it.  For loops that open and
+  // close the same tables once per title, where no other program is
+  // expected to touch the files.
   class KeepClosedTables {
    public:
     explicit KeepClosedTables(Workspace& ws);
-    ~KeepClosedTables();
+    ~KeepClosedTables() noexcept(false);
     KeepClosedTables(const KeepClosedTables&) = delete;
+    // Tests only: with false, a span keeps nothing and every close writes
+    // at once, as outside a span.
+    static void allow(bool allowed);
     KeepClosedTables& operator=(const KeepClosedTables&) = delete;
 
    private:
@@ -76,6 +80,7 @@ class Workspace {
   // Tables closed lately, oldest first (see KeepClosedTables).
   static constexpr std::size_t kept_tables = 4;
   std::unique_ptr<Table> take_kept(const std::string& path, ErrorHandler& open_errors);
+  void close_kept();
 
   ErrorHandler& errors_;
   std::array<Area, area_count + 1> areas_;
