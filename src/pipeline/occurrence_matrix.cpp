@@ -6,6 +6,7 @@
 // one blank) begins with the word's bytes, overlaps included.  All words are
 // counted in one pass over the title; the tables are still opened, appended,
 // written and closed once per title, as the files' headers record.
+#include <span>
 #include <vector>
 
 #include "common/call_stack.h"
@@ -110,15 +111,21 @@ void occurrence_matrix(Job& job, std::uint32_t v2) {
     matrix.append_blank();
     job.use(2, "words");
     if (columns.empty())
-      for (const WordInUse& w : in_use) columns.push_back(matrix.find_field(w.column));
+      for (const WordInUse& w : in_use) columns.push_back(w.written ? matrix.find_field(w.column) : -1);
 
     std::fill(counts.begin(), counts.end(), 0);
     counter.count(vti, counts, nullptr);
-    for (std::size_t k = 0; k < in_use.size(); ++k) {
-      job.step();
-      if (in_use[k].written && columns[k] >= 0)
-        matrix.replace_number(static_cast<std::size_t>(columns[k]), counts[k]);
+    // One statement per word, each after its look for the break key: the
+    // looks come first and the row is written in one go, and a break at word
+    // k leaves the words before it written, as it would one by one.
+    std::size_t looked = 0;
+    try {
+      for (; looked < in_use.size(); ++looked) job.step();
+    } catch (const JobEnd&) {
+      matrix.replace_counts(std::span(columns).first(looked), std::span(counts).first(looked));
+      throw;
     }
+    matrix.replace_counts(columns, counts);
     job.ws.select(1);
     job.clear_all();
   }

@@ -31,6 +31,7 @@ WordCounter::WordCounter(const std::vector<std::string>& words, std::size_t tabl
   std::size_t total_bytes = 0;
   for (const std::string& word : words) {
     for (char c : word) present[static_cast<unsigned char>(c)] = true;
+    if (!word.empty()) ends_word_[static_cast<unsigned char>(word.back())] = true;
     total_bytes += word.size();
   }
   assert(total_bytes < (std::size_t{1} << 31) && words.size() < (std::size_t{1} << 31));
@@ -187,6 +188,11 @@ void WordCounter::report(std::uint32_t state, std::vector<std::uint32_t>& counts
 void WordCounter::count(std::string_view text, std::vector<std::uint32_t>& counts,
                         std::vector<std::uint32_t>* touched) const {
   assert(counts.size() >= word_count_);
+  // No match ends in the text's tail of bytes that end no word (a title's
+  // padding blanks, mostly), so the tail is not read.
+  std::size_t end = text.size();
+  while (end > 0 && !ends_word_[static_cast<unsigned char>(text[end - 1])]) --end;
+  text = text.substr(0, end);
   const std::uint32_t* table = table_.data();
   const std::uint32_t table_keys = table_keys_;
   std::uint32_t entry = 0;  // the root, which reports nothing

@@ -79,6 +79,8 @@ class WordCounter {
   std::size_t full_rows_ = 0;
   std::uint32_t table_keys_ = 0;  // full_rows_ × classes_
   std::uint8_t class_of_[256] = {};
+  // The bytes some word ends with.
+  bool ends_word_[256] = {};
   // Full rows: full_rows_ × classes_ step results.
   std::vector<std::uint32_t> table_;
   // Per state, breadth-first numbering.  The children of state s are the

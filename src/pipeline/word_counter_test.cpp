@@ -111,6 +111,8 @@ TEST(WordCounter, AgreesWithTheNaiveCountOnRandomWordsAndTexts) {
     std::vector<std::string> words(std::uniform_int_distribution<std::size_t>(1, 40)(random));
     for (std::string& word : words) word = pick(std::uniform_int_distribution<std::size_t>(0, 7)(random));
     std::string text = pick(std::uniform_int_distribution<std::size_t>(0, 200)(random));
+    // Titles come padded with blanks, which end a word in some lists only.
+    if (round % 3 == 0) text += std::string(static_cast<std::size_t>(round % 50), ' ');
     // From the root alone up to every state with a full row.
     std::size_t limit = std::uniform_int_distribution<std::size_t>(0, 4096)(random);
     WordCounter counter(words, round % 2 == 0 ? WordCounter::default_table_limit_bytes : limit);

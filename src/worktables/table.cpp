@@ -26,13 +26,17 @@ constexpr std::string_view illegal_value = "illegal field value";
 // value would store (whole numbers only; other fields take the long way).
 bool canonical_whole_number(std::string_view bytes) {
   std::size_t i = 0;
-  while (i < bytes.size() && bytes[i] == ' ') ++i;
-  if (i == bytes.size()) return false;
-  if (bytes[i] == '-') ++i;
-  std::size_t digits = bytes.size() - i;
-  if (digits == 0 || (bytes[i] == '0' && (digits > 1 || (i > 0 && bytes[i - 1] == '-')))) return false;
-  for (; i < bytes.size(); ++i)
-    if (bytes[i] < '0' || bytes[i] > '9') return false;
+  const std::size_t width = bytes.size();
+  while (i < width && bytes[i] == ' ') ++i;
+  if (i == width) return false;
+  if (bytes[i] == '-') {
+    // "-0..." never: minus zero is written "0", and no number starts with 0.
+    if (++i == width || bytes[i] == '0') return false;
+  } else if (bytes[i] == '0') {
+    return i + 1 == width;
+  }
+  for (; i < width; ++i)
+    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
   return true;
 }
 
@@ -173,6 +177,9 @@ bool Table::load_structure() {
       const Field& f = parsed->fields[i];
       std::fill_n(parsed->field_at.begin() + static_cast<std::ptrdiff_t>(f.offset), f.width,
                   static_cast<std::uint16_t>(i));
+      if (f.type == 'N')
+        parsed->numbers.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(f.offset),
+                                   static_cast<std::uint8_t>(f.width), static_cast<std::uint8_t>(f.decimals)});
     }
     structure_ = std::move(parsed);
     cache.store(file_, header_length, structure_);
@@ -547,20 +554,79 @@ void Table::replace_number(std::size_t index, double value) {
   unflushed_ = true;
 }
 
+void Table::replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values) {
+  if (eof()) return;
+  ensure_loaded();
+  const std::vector<Field>& all = structure_->fields;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (fields[k] < 0) continue;
+    auto index = static_cast<std::size_t>(fields[k]);
+    const Field& f = all[index];
+    // The digits, last first; a whole number's text is just its digits.
+    char digits[10];
+    std::size_t length = 0;
+    std::uint32_t value = values[k];
+    do {
+      digits[length++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    auto width = static_cast<std::size_t>(f.width);
+    if (f.type != 'N' || f.decimals != 0 || length > width) {
+      replace_number(index, values[k]);
+      continue;
+    }
+    char* out = buffer_.data() + f.offset;
+    std::memset(out, ' ', width - length);
+    for (std::size_t i = 0; i < length; ++i) out[width - 1 - i] = digits[i];
+    modified_ = true;
+    unflushed_ = true;
+  }
+}
+
 void Table::copy_values_from(const Table& source) {
   if (eof()) return;
   ensure_loaded();
   const std::vector<Field>& fields = structure_->fields;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Field& f = fields[i];
-    std::string_view bytes = source.field_bytes(i);
-    if (f.type == 'C' || (f.decimals == 0 && canonical_whole_number(bytes))) {
-      std::memcpy(buffer_.data() + f.offset, bytes.data(), bytes.size());
-      modified_ = unflushed_ = true;
-    } else {
-      replace_number(i, source.field_number(i));
+  if (!same_layout(source)) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const Field& f = fields[i];
+      std::string_view bytes = source.field_bytes(i);
+      if (f.type == 'C' || (f.decimals == 0 && canonical_whole_number(bytes))) {
+        std::memcpy(buffer_.data() + f.offset, bytes.data(), bytes.size());
+        modified_ = unflushed_ = true;
+      } else {
+        replace_number(i, source.field_number(i));
+      }
     }
+    return;
   }
+  // The same fields at the same places: the record's bytes are taken whole,
+  // and only the numbers that writing would store differently are written.
+  std::string_view from = source.record_bytes();
+  std::memcpy(buffer_.data() + 1, from.data() + 1, record_length_ - 1);
+  modified_ = unflushed_ = true;
+  for (const Structure::NumberField& f : structure_->numbers) {
+    const char* cell = from.data() + f.offset;
+    // Most cells of a count matrix are blanks and a final 0.
+    if (f.decimals == 0 && f.width > 0 && cell[f.width - 1] == '0' &&
+        std::all_of(cell, cell + f.width - 1, [](char c) { return c == ' '; }))
+      continue;
+    std::string_view bytes(cell, f.width);
+    if (f.decimals == 0 && canonical_whole_number(bytes)) continue;
+    replace_number(f.index, read_number(bytes));
+  }
+}
+
+bool Table::same_layout(const Table& other) const {
+  if (layout_checked_for_ == other.structure_) return true;
+  const std::vector<Field>& mine = structure_->fields;
+  const std::vector<Field>& theirs = other.structure_->fields;
+  if (record_length_ != other.record_length_ || mine.size() != theirs.size()) return false;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    if (mine[i].offset != theirs[i].offset || mine[i].width != theirs[i].width || mine[i].type != theirs[i].type)
+      return false;
+  layout_checked_for_ = other.structure_;
+  return true;
 }
 
 void Table::mark_deleted() {

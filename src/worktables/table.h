@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,6 +116,10 @@ class Table {
   // error and leaves the field blank.
   void replace_text(std::size_t index, std::string_view value);
   void replace_number(std::size_t index, double value);
+  // Puts whole numbers into fields of the current record, exactly as
+  // replace_number(fields[k], values[k]) one after the other would; a
+  // negative field index is passed over.  For a record of many counts.
+  void replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values);
   // Puts every field value of the other table's current record into this
   // one's, field by field; both tables have the same fields.
   void copy_values_from(const Table& source);
@@ -159,6 +164,14 @@ class Table {
     // For each byte of a record, the field it belongs to (byte 0, the
     // deletion flag, belongs to none).
     std::vector<std::uint16_t> field_at;
+    // The numeric fields, compactly, in field order.
+    struct NumberField {
+      std::uint32_t index;
+      std::uint16_t offset;
+      std::uint8_t width;
+      std::uint8_t decimals;
+    };
+    std::vector<NumberField> numbers;
   };
   struct StructureCache;
 
@@ -195,6 +208,9 @@ class Table {
     return header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
   }
   void go_to_order_position(std::size_t position);
+  // Whether the other table's fields lie at the same places with the same
+  // widths and types.
+  bool same_layout(const Table& other) const;
 
   DiskFile file_;
   ErrorHandler* errors_;
@@ -236,6 +252,8 @@ class Table {
     std::array<char, 20> text{};
   };
   LastCell last_cell_;
+  // The structure last found to have this table's layout.
+  mutable std::shared_ptr<const Structure> layout_checked_for_;
 
   // Writes not yet made, as one run of bytes from window_start_: record
   // writes next to each other become one write.  Reads see them.
