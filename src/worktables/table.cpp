@@ -243,8 +243,14 @@ bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
   }
   if (window_.empty()) window_start_ = offset;
   auto at = static_cast<std::size_t>(offset - window_start_);
-  if (at + size > window_.size()) window_.resize(at + size);
-  std::memcpy(window_.data() + at, data, size);
+  const auto* bytes = static_cast<const char*>(data);
+  if (at == window_.size()) {
+    window_.append(bytes, size);
+  } else {
+    std::size_t inside = std::min(size, window_.size() - at);
+    std::memcpy(window_.data() + at, bytes, inside);
+    window_.append(bytes + inside, size - inside);
+  }
   file_size_ = std::max(file_size_, offset + size);
   if (window_.size() >= write_window_bytes) return drain_window();
   return true;
@@ -575,8 +581,9 @@ void Table::replace_counts(std::span<const int> fields, std::span<const std::uin
       replace_number(index, values[k]);
       continue;
     }
+    // Byte by byte: a cell is a few bytes, shorter than a call to memset.
     char* out = buffer_.data() + f.offset;
-    std::memset(out, ' ', width - length);
+    for (std::size_t i = 0; i < width - length; ++i) out[i] = ' ';
     for (std::size_t i = 0; i < length; ++i) out[width - 1 - i] = digits[i];
     modified_ = true;
     unflushed_ = true;
