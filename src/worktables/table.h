@@ -156,6 +156,8 @@ class Table {
   // file: a table closed and opened again once per title then costs a few
   // large writes instead of two small ones per title.  Off writes what waits.
   void defer_header_writes(bool defer);
+  // Writes what waits now, and goes on deferring as before.
+  void write_waiting() { drain(); }
 
  private:
   // The parsed descriptors, shared by every open of the same file.

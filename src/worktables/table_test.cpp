@@ -386,6 +386,47 @@ TEST_F(TableTest, AReopenedTableIsTheFileAsItNowStands) {
   }
 }
 
+TEST_F(TableTest, WritesWaitingInALoopAreSeenByEveryOtherOpenAndReachTheFile) {
+  // The loop's own table written once per round and closed, as the job's
+  // per-title loops do; meanwhile the same file is opened under another
+  // name, and opened afresh beside the open one.
+  make({{"n", "N", 5, 0}});
+  ws.close_area();
+  auto values = [&](const char* name) {
+    std::vector<std::string> seen;
+    if (!ws.use(name)) return seen;
+    Table& t = *ws.current();
+    for (t.go_top(); !t.eof(); t.skip()) seen.emplace_back(alltrim(t.field_bytes(0)));
+    return seen;
+  };
+  {
+    Workspace::KeepClosedTables keep(ws);
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(ws.use("t"));
+      ws.current()->append_blank();
+      ws.current()->replace_number(0, i);
+      ws.close_area();
+    }
+    ws.select(2);
+    EXPECT_EQ(values("./t.dbf"), (std::vector<std::string>{"1", "2", "3"}));
+    ws.close_area();
+    ws.select(1);
+    ASSERT_TRUE(ws.use("t"));
+    ws.current()->append_blank();
+    ws.current()->replace_number(0, 4);
+    ws.close_area();
+    ASSERT_TRUE(ws.use("t"));
+    ws.select(2);
+    EXPECT_EQ(values("./t.dbf"), (std::vector<std::string>{"1", "2", "3", "4"}));
+  }
+  ws.close_all();
+  std::string bytes = read_file("t.dbf");
+  ASSERT_EQ(bytes.size(), 65 + 4 * 6u);
+  EXPECT_EQ(static_cast<std::uint8_t>(bytes[4]), 4);
+  EXPECT_EQ(bytes.substr(65), "     1     2     3     4");
+  EXPECT_TRUE(errors.errors.empty());
+}
+
 TEST_F(TableTest, TableWithoutFieldsHasOneByteRecords) {
   Table& t = make({});
   t.append_blank();

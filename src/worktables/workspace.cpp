@@ -35,9 +35,11 @@ bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   std::string path = table_file_name(name);
   std::unique_ptr<Table> table = take_kept(path, open_errors);
   if (table == nullptr) {
-    // What waits in a kept table reaches its file before the file is
+    // What waits in a kept or open table reaches its file before a file is
     // opened afresh, under whatever name.
     close_kept();
+    for (Area& area : areas_)
+      if (area.table) area.table->write_waiting();
     table = Table::open(path, open_errors);
   }
   if (table == nullptr) return false;
