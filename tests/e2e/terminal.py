@@ -170,14 +170,20 @@ class Terminal:
     # -- input ---------------------------------------------------------------
 
     def send(self, keys):
-        """Types the keys: text (one byte per character, Latin-1) or bytes."""
+        """Types the keys: text (one byte per character, Latin-1) or bytes.
+        Keys typed after the program has gone and closed its terminal go
+        nowhere, as on a real one."""
         data = keys.encode("latin-1") if isinstance(keys, str) else bytes(keys)
-        while data:
+        while data and self._master is not None:
             try:
                 written = os.write(self._master, data)
             except BlockingIOError:
                 self._read(0.01)
                 continue
+            except OSError as error:
+                if error.errno != errno.EIO:
+                    raise
+                return
             data = data[written:]
 
     def _reply(self, data):

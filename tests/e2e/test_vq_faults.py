@@ -185,7 +185,8 @@ class Faults(unittest.TestCase):
             wait = chance.uniform(0, longest)
             # A machine faster than the waits were made for may finish the
             # stage first: then the same moment is tried again, earlier.
-            for attempt in range(4):
+            attempts = 6
+            for attempt in range(attempts):
                 with self.subTest(stage=stage, wait=round(wait, 3)), \
                         Vq(files={"words.txt": words, "text.txt": titles}) as vq:
                     vq.answer("")
@@ -196,7 +197,7 @@ class Faults(unittest.TestCase):
                     vq.send(KEYS["ALT_C"])
                     vq.wait_until(lambda t: any("Quit ..." in row for row in t.screen()) or t.process.poll() is not None,
                                   "the break key's question")
-                    if vq.process.poll() is not None and attempt < 3:
+                    if vq.process.poll() is not None and attempt < attempts - 1:
                         wait /= 4
                         continue
                     self.assertIsNone(vq.process.poll(), "the run ended before the break key")
