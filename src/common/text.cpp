@@ -1,11 +1,22 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vq {
 
 std::string_view trim(std::string_view text) {
+  // Fields are padded with blanks to their width (a title's to 999 bytes):
+  // eight at a time first.
+  constexpr std::uint64_t eight_blanks = 0x2020202020202020ULL;
+  auto eight_blanks_end_at = [text](std::size_t end) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    return word == eight_blanks;
+  };
   std::size_t end = text.size();
+  while (end >= sizeof(std::uint64_t) && eight_blanks_end_at(end)) end -= sizeof(std::uint64_t);
   while (end > 0 && text[end - 1] == ' ') --end;
   return text.substr(0, end);
 }

@@ -1,5 +1,6 @@
 #include "worktables/workspace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -45,7 +46,7 @@ bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   if (table == nullptr) return false;
   std::string alias = upper(base_name_of(path));
   auto taken = [&](const std::string& candidate) {
-    for (int a = 1; a <= area_count; ++a)
+    for (int a = 1; a <= highest_used_; ++a)
       if (a != current_ && areas_[static_cast<std::size_t>(a)].table && areas_[static_cast<std::size_t>(a)].alias == candidate)
         return true;
     return false;
@@ -63,6 +64,7 @@ bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   Area& area = areas_[static_cast<std::size_t>(current_)];
   area.table = std::move(table);
   area.alias = std::move(alias);
+  highest_used_ = std::max(highest_used_, current_);
   area.table->defer_header_writes(keeping_);
   return true;
 }
@@ -128,7 +130,7 @@ std::unique_ptr<Table> Workspace::take_kept(const std::string& path, ErrorHandle
 
 void Workspace::close_all() {
   int selected = current_;
-  for (int a = 1; a <= area_count; ++a) {
+  for (int a = 1; a <= highest_used_; ++a) {
     current_ = a;
     close_area();
   }
@@ -143,7 +145,7 @@ int Workspace::lowest_free_area() const {
 }
 
 bool Workspace::is_open(std::string_view base_name) const {
-  for (int a = 1; a <= area_count; ++a) {
+  for (int a = 1; a <= highest_used_; ++a) {
     const auto& table = areas_[static_cast<std::size_t>(a)].table;
     if (table && base_name_of(table->path()) == base_name) return true;
   }

@@ -86,6 +86,8 @@ class Workspace {
   std::array<Area, area_count + 1> areas_;
   std::vector<std::unique_ptr<Table>> kept_;
   bool keeping_ = false;
+  // No area above this one has held a table: the loops over areas stop here.
+  int highest_used_ = 0;
   int current_ = 1;
 };
 
