@@ -62,5 +62,34 @@ TEST(DiskFull, AnyMomentAnyAnswerLeavesWellFormedTables) {
   }
 }
 
+TEST(DiskFull, InARunOfManyTitlesTheTablesStayWhole) {
+  // 400 titles of 1,024 word columns: `matrix` grows by 2 MB, enough for
+  // writes that wait in memory during the count loop to go out in parts, so
+  // the disk also fills up in the middle of such a part.
+  std::string text;
+  for (int t = 1; t <= 400; ++t)
+    text += "Title " + std::to_string(t) + ": w" + std::to_string(t % 1024 + 1) + " and w" +
+            std::to_string((t * 7) % 1024 + 1) + "\n";
+  for (std::uint64_t after = 0; after < 6'000'000; after += 487'000) {
+    for (bool growth_only : {true, false})
+    for (ErrorAnswer answer : {ErrorAnswer::abort, ErrorAnswer::ignore}) {
+      SCOPED_TRACE(std::string(growth_only ? "full" : "every write fails") + " after " + std::to_string(after) +
+                   " bytes, answer " + (answer == ErrorAnswer::abort ? "Abort" : "Ignore"));
+      testing::ScratchDir dir;
+      testing::write_file("words.txt", testing::numbered_words(1024));
+      testing::write_file("text.txt", text);
+      testing::JobRun run("words");
+      for (int i = 0; i < 100000; ++i) run.console.error_answers.push_back(answer);
+      {
+        DiskFillsUp full(after, growth_only);
+        run.go();
+      }
+      EXPECT_FALSE(run.console.errors.empty());
+      EXPECT_EQ(run.exit_code, answer == ErrorAnswer::abort ? 2 : 0);
+      for (const std::string& problem : testing::directory_problems(false)) ADD_FAILURE() << problem;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq::pipeline
