@@ -39,8 +39,8 @@ bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
     // What waits in a kept or open table reaches its file before a file is
     // opened afresh, under whatever name.
     close_kept();
-    for (Area& area : areas_)
-      if (area.table) area.table->write_waiting();
+    for (int a = 1; a <= highest_used_; ++a)
+      if (Table* open = table_in(a)) open->write_waiting();
     table = Table::open(path, open_errors);
   }
   if (table == nullptr) return false;

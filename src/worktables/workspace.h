@@ -58,10 +58,10 @@ class Workspace {
     explicit KeepClosedTables(Workspace& ws);
     ~KeepClosedTables() noexcept(false);
     KeepClosedTables(const KeepClosedTables&) = delete;
+    KeepClosedTables& operator=(const KeepClosedTables&) = delete;
     // Tests only: with false, a span keeps nothing and every close writes
     // at once, as outside a span.
     static void allow(bool allowed);
-    KeepClosedTables& operator=(const KeepClosedTables&) = delete;
 
    private:
     Workspace& ws_;
