@@ -103,6 +103,36 @@ TEST_F(CosineTest, CoOccurrenceOfAMillionDoesNotFitAndStaysBlank) {
   EXPECT_NE(read_file("coocc.dat").find("\r\n0 0 \r\n0 0 \r\n"), std::string::npos);
 }
 
+// With no word in use matrix2 has no field: the copy appends each record and
+// has no value to put into it, so each costs one record write, not two.
+TEST_F(CosineTest, WithNoWordInUseEachCopiedRecordIsOneWrite) {
+  struct Case {
+    const char* what;
+    const char* words;  // nullptr: no word list at all, its error ignored
+    int titles;
+    int matrix2_counter;  // created 1, + one append per title, + the sums record
+  } cases[] = {
+      {"empty list", "", 12, 14},
+      {"missing list", nullptr, 20, 22},
+      {"blank lines", "\n   \n\n", 5, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("words.txt");
+    if (c.words != nullptr) write_file("words.txt", c.words);
+    std::string titles;
+    for (int t = 1; t <= c.titles; ++t) titles += "title " + std::to_string(t) + "\n";
+    write_file("text.txt", titles);
+    JobRun job;
+    job.go();
+    EXPECT_EQ(job.console.errors.size(), c.words == nullptr ? 1u : 0u);
+    auto matrix2 = read_table("matrix2.dbf");
+    EXPECT_TRUE(matrix2.fields.empty());
+    EXPECT_EQ(matrix2.records.size(), static_cast<std::size_t>(c.titles) + 1);
+    EXPECT_EQ(matrix2.write_counter, c.matrix2_counter);
+  }
+}
+
 TEST_F(CosineTest, LabelsInBothNetworkFiles) {
   struct Case {
     const char* word;

@@ -125,7 +125,7 @@ TEST(Dialogue, TheBreakKeyEndsTheRunWithEveryTableClosed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, WholeRun, ::testing::Values("cellcycle", "oneword", "notitles", "mixed"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, WholeRun, ::testing::Values("cellcycle", "oneword", "notitles", "nowords", "mixed"));
 
 }  // namespace
 }  // namespace vq::pipeline

@@ -591,7 +591,9 @@ void Table::replace_counts(std::span<const int> fields, std::span<const std::uin
 }
 
 void Table::copy_values_from(const Table& source) {
-  if (eof()) return;
+  // With no fields there is no value to put: the appended record stays as it
+  // was written, and no second write of it is owed.
+  if (eof() || structure_->fields.empty()) return;
   ensure_loaded();
   const std::vector<Field>& fields = structure_->fields;
   if (!same_layout(source)) {
