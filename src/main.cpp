@@ -1,9 +1,10 @@
 // vq: runs the job in the working directory on the text console.
 //
 // Exit codes: 0 at the normal end and after the break key is confirmed, 2
-// after Abort in the error dialogue, 1 when there is no usable terminal.  In
-// every case but the last, every open table is closed first, so that its
-// header agrees with its records.
+// after Abort in the error dialogue, 1 when there is no usable terminal or
+// another run is using the working directory.  In every case but the last,
+// every open table is closed first, so that its header agrees with its
+// records; in the last, nothing in the directory is touched.
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "common/session.h"
 #include "console/terminal.h"
 #include "pipeline/stages.h"
+#include "worktables/directory_lock.h"
 #include "worktables/workspace.h"
 
 namespace {
@@ -27,6 +29,12 @@ int main(int, char** argv) {
   std::string program = program_name(argv[0]);
   if (auto problem = vq::console::terminal_problem(program)) {
     std::fprintf(stderr, "%s\n", problem->c_str());
+    return 1;
+  }
+  // Held until the tables are closed and the console is gone.
+  vq::worktables::DirectoryLock directory(".");
+  if (directory.outcome() == vq::worktables::DirectoryLock::Outcome::in_use) {
+    std::fprintf(stderr, "%s: another run is using this directory\n", program.c_str());
     return 1;
   }
   auto console = vq::console::make_terminal_console(program);

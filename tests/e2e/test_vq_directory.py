@@ -1,0 +1,46 @@
+"""What vq does to its working directory before the job starts: a second
+run in a directory that a run is using leaves at once and touches nothing."""
+
+import os
+import unittest
+
+import terminal
+from vq_run import FIRST_MEAN, SECOND_MEAN, Vq, expected_file, fixture_listing
+
+
+def snapshot(directory):
+    """Every file of the directory with its bytes and its modification time."""
+    files = {}
+    for name in sorted(os.listdir(directory)):
+        path = os.path.join(directory, name)
+        with open(path, "rb") as file:
+            files[name] = (file.read(), os.stat(path).st_mtime_ns)
+    return files
+
+
+class SecondRun(unittest.TestCase):
+    def test_a_second_run_is_refused_and_the_first_ends_as_if_alone(self):
+        with Vq(fixture="cellcycle") as first:
+            # The first run has made its first tables and waits at the banner.
+            first.wait_row(22, "Press any key to continue ...")
+            before = snapshot(first.directory)
+            self.assertIn("words.dbf", before)
+            with terminal.Terminal([terminal.VQ], cwd=first.directory) as second:
+                self.assertEqual(second.wait_exit(), 1)
+                self.assertEqual(bytes(second.output).strip(), b"vq: another run is using this directory")
+            self.assertEqual(snapshot(first.directory), before)
+
+            first.answer("")
+            self.assertEqual(first.wait_for_means(), (FIRST_MEAN + "0.707", SECOND_MEAN + "0.707"))
+            self.assertEqual(first.exit_code, 0)
+            self.assertEqual(first.files(), fixture_listing("cellcycle"))
+            for name in first.files():
+                self.assertEqual(first.read(name), expected_file("cellcycle", name), name)
+
+            # Once the first has ended, the directory is free again.
+            with terminal.Terminal([terminal.VQ], cwd=first.directory) as third:
+                third.wait_row(22, "Press any key to continue ...")
+
+
+if __name__ == "__main__":
+    terminal.run_tests()
