@@ -78,4 +78,21 @@ std::vector<std::string> report_lines(const RunError& error, const std::vector<s
   return lines;
 }
 
+std::string ending_error_line(const RunError& error) {
+  std::string line;
+  for (const std::string& part : error_lines(error)) {
+    if (!line.empty()) line += ": ";
+    for (char c : part) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) {
+        line += '^';
+        line += static_cast<char>(byte ^ 0x40);
+      } else {
+        line += c;
+      }
+    }
+  }
+  return line;
+}
+
 }  // namespace vq::console

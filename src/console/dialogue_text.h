@@ -42,6 +42,15 @@ std::vector<std::string> debug_lines(const RunError& error);
 // Print: the error box's lines, then the call chain, then an empty line.
 std::vector<std::string> report_lines(const RunError& error, const std::vector<std::string>& chain);
 
+// What stays on the terminal after the run, below the last screen: why it
+// ended early.  The error it was aborted on as one line, its parts joined by
+// ": " ("I/O error 101: file open error: file 'text.txt'"), with control
+// bytes in caret notation ("^[" for Esc) so that none of them commands the
+// terminal.
+std::string ending_error_line(const RunError& error);
+inline constexpr std::string_view stopped_line =
+    "The run was stopped before its end; the files it was writing are incomplete.";
+
 // Where Print appends its report, in the working directory.
 inline constexpr std::string_view report_file = "vq-error.txt";
 

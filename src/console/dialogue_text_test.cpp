@@ -58,5 +58,17 @@ TEST(DialogueText, CallstackDebugAndReport) {
                    "  quorlan", "  title_tables", ""}));
 }
 
+TEST(DialogueText, TheErrorThatEndedTheRunOnOneLine) {
+  EXPECT_EQ(ending_error_line(io_error(101, "file open error", "file 'text.txt'")),
+            "I/O error 101: file open error: file 'text.txt'");
+  EXPECT_EQ(ending_error_line(engine_error(205, "FieldPut() or REPLACE...", "numeric field overflow in assign",
+                                           "illegal field value")),
+            "Run-time error 205: DBFIDX:FieldPut() or REPLACE...: numeric field overflow in assign: "
+            "RTE 205 (illegal field value)");
+  // A typed file name may hold any byte; Korean bytes pass as they are.
+  EXPECT_EQ(ending_error_line(io_error(101, "file open error", "file 'a\x1b[2J\tb\x7f\xb3\xdd.txt'")),
+            "I/O error 101: file open error: file 'a^[[2J^Ib^?\xb3\xdd.txt'");
+}
+
 }  // namespace
 }  // namespace vq::console

@@ -79,6 +79,10 @@ class TerminalConsole final : public Console {
   std::chrono::steady_clock::time_point last_look_;
   // poll() has ended the run once; it stays quiet while main shuts down.
   bool ended_ = false;
+  // Why the run ended early (the error the user aborted on, or the break
+  // key's Yes): printed below the last screen, since the box that showed it
+  // goes with the screen.
+  std::vector<std::string> ending_notes_;
 };
 
 TerminalConsole::TerminalConsole(std::string program_name)
@@ -125,6 +129,14 @@ TerminalConsole::~TerminalConsole() {
       std::fwrite(rows[i].data(), 1, rows[i].size(), stdout);
       std::fputc('\n', stdout);
     }
+  }
+  // Without an alternate screen the rows are still there and the cursor is
+  // on the bottom one, which the notes must not write over.
+  if (!alternate_screen_ && !ending_notes_.empty() && !rows.empty() && !rows.back().empty())
+    std::fputc('\n', stdout);
+  for (const std::string& note : ending_notes_) {
+    std::fwrite(note.data(), 1, note.size(), stdout);
+    std::fputc('\n', stdout);
   }
   std::fflush(stdout);
 }
@@ -239,7 +251,10 @@ std::string TerminalConsole::accept(std::string_view prompt) {
 void TerminalConsole::ask_quit() {
   TypeaheadHold hold(keyboard_);
   MessageBox question{std::string(quit_title), quit_lines(program_name_), quit_choices(), ""};
-  if (choose(keyboard_, question) == quit_yes) throw JobEnd{0};
+  if (choose(keyboard_, question) == quit_yes) {
+    ending_notes_.emplace_back(stopped_line);
+    throw JobEnd{0};
+  }
 }
 
 void TerminalConsole::poll() {
@@ -296,7 +311,10 @@ ErrorAnswer TerminalConsole::on_error(const RunError& error) {
     } else if (!error.fatal) {
       choice = "Ignore";  // Esc
     }
-    if (choice == "Abort") return ErrorAnswer::abort;
+    if (choice == "Abort") {
+      ending_notes_.push_back(ending_error_line(error));
+      return ErrorAnswer::abort;
+    }
     if (choice == "Ignore") {
       if (confirm_ignore()) return ErrorAnswer::ignore;
     } else if (choice == "Callstack") {

@@ -5,7 +5,8 @@
 // is destroyed, which gives the terminal back as it was and then prints the
 // last screen's rows on it, so that the closing display is still there to
 // read after the run (terminals with an alternate screen would otherwise take
-// it away with them).
+// it away with them).  Below them it prints why the run ended early, when it
+// did: the error the user aborted on, or that the break key stopped it.
 #pragma once
 
 #include <memory>
