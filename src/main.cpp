@@ -1,14 +1,18 @@
 // vq: runs the job in the working directory on the text console.
 //
+// --help and --version are answered first, with nothing else done.
+//
 // Exit codes: 0 at the normal end and after the break key is confirmed, 2
 // after Abort in the error dialogue, 1 when there is no usable terminal or
 // another run is using the working directory.  In every case but the last,
 // every open table is closed first, so that its header agrees with its
 // records; in the last, nothing in the directory is touched.
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "common/line_output.h"
+#include "common/program_options.h"
 #include "common/session.h"
 #include "console/terminal.h"
 #include "pipeline/stages.h"
@@ -25,8 +29,15 @@ std::string program_name(const char* argv0) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   std::string program = program_name(argv[0]);
+  std::span<const char* const> arguments;
+  if (argc > 1) arguments = {argv + 1, static_cast<std::size_t>(argc - 1)};
+  switch (vq::program_option(arguments)) {
+    case vq::ProgramOption::help: std::fputs(vq::usage_text(program).c_str(), stdout); return 0;
+    case vq::ProgramOption::version: std::fputs(vq::version_text(program).c_str(), stdout); return 0;
+    case vq::ProgramOption::none: break;
+  }
   if (auto problem = vq::console::terminal_problem(program)) {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;

@@ -1,7 +1,12 @@
-"""What vq does to its working directory before the job starts: a second
-run in a directory that a run is using leaves at once and touches nothing."""
+"""What vq does to its working directory before the job starts: --help and
+--version answer without a terminal and touch nothing, and a second run in a
+directory that a run is using leaves at once and touches nothing."""
 
 import os
+import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 import terminal
@@ -18,6 +23,27 @@ def snapshot(directory):
     return files
 
 
+class OwnOptions(unittest.TestCase):
+    def test_help_and_version_without_a_terminal_leave_an_empty_directory_empty(self):
+        directory = tempfile.mkdtemp(prefix="vq-options-")
+        try:
+            cases = [
+                (["--help"], rb"Usage: vq \[--help \| --version\]\n\n(.*\n)*  2  Abort in the error dialogue.*\n"),
+                (["--version"], rb"vq [0-9]+\.[0-9]+\.[0-9]+\n"),
+                (["words.txt", "--version", "--help"], rb"vq [0-9]+\.[0-9]+\.[0-9]+\n"),
+            ]
+            for arguments, expected in cases:
+                with self.subTest(arguments):
+                    done = subprocess.run([terminal.VQ] + arguments, cwd=directory, stdin=subprocess.DEVNULL,
+                                          capture_output=True, timeout=terminal.TIMEOUT)
+                    self.assertEqual(done.returncode, 0)
+                    self.assertIsNotNone(re.fullmatch(expected, done.stdout), done.stdout)
+                    self.assertEqual(done.stderr, b"")
+                    self.assertEqual(os.listdir(directory), [])
+        finally:
+            shutil.rmtree(directory)
+
+
 class SecondRun(unittest.TestCase):
     def test_a_second_run_is_refused_and_the_first_ends_as_if_alone(self):
         with Vq(fixture="cellcycle") as first:
@@ -28,6 +54,10 @@ class SecondRun(unittest.TestCase):
             with terminal.Terminal([terminal.VQ], cwd=first.directory) as second:
                 self.assertEqual(second.wait_exit(), 1)
                 self.assertEqual(bytes(second.output).strip(), b"vq: another run is using this directory")
+            # The program's own options still answer there.
+            done = subprocess.run([terminal.VQ, "--version"], cwd=first.directory, capture_output=True,
+                                  timeout=terminal.TIMEOUT)
+            self.assertEqual(done.returncode, 0)
             self.assertEqual(snapshot(first.directory), before)
 
             first.answer("")
