@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the fuzz target into fuzz/corpus/: one file per
-tricky shape of input, in the case format of tests/testing/job_case.h (word
-list, the separator line, text.txt; an optional "!" options line first).
-Run it again after changing a seed here; the files are committed."""
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/:
+one file per tricky shape of input.  The whole-run target's cases are in the
+format of tests/testing/job_case.h (word list, the separator line, text.txt;
+an optional "!" options line first); each unit target's format is described
+at the top of its fuzz/<target>.cpp.  Run it again after changing a seed
+here; the files are committed.  Inputs that the fuzzing found a fault with
+are kept in the same directories under names of their own, which this
+script leaves alone."""
 
 import os
 
@@ -52,12 +56,43 @@ SEEDS = {
 }
 
 
+def piece(data):
+    """A length byte and the bytes."""
+    assert len(data) < 256
+    return bytes([len(data)]) + data
+
+
+def word_counter_case(words, title, limit=0, four_letters=False):
+    return bytes([limit, 1 if four_letters else 0, len(words)]) + b"".join(piece(w) for w in words) + title
+
+
+WORD_COUNTER = {
+    "cellcycle": word_counter_case([b"cell", b"cycle", b" cell"], b" cell cycle" + b" " * 989),
+    "overlapping": word_counter_case([b"a", b"aa", b"aaa", b"aaaa"], b" aaaa "),
+    "words-inside-words": word_counter_case([b"net", b"network", b"internet", b"two", b"et"],
+                                            b" internet network networks net two nets"),
+    "repeats-and-empty": word_counter_case([b"x", b"", b"x", b"xy", b""], b" xyx xy x"),
+    "blanks-and-high-bytes": word_counter_case([b" \xb0\xa1", b"\xa1\xb0", b"\xff", b" ", b"  "],
+                                               b" \xb0\xa1\xb0\xa1 \xff\xff  x"),
+    "small-table-limit": word_counter_case([b"abcab", b"bcabc", b"cabca", b"ab", b"bc", b"ca"],
+                                           b" abcabcabcabcab cabcab", limit=0x81),
+    "four-letters": word_counter_case([b"\x01\x02", b"\x02\x01\x02", b"\x05"], b"\x01\x02\x01\x02\x05\x06",
+                                      four_letters=True),
+}
+
+CORPORA = {
+    "whole_run": SEEDS,
+    "word_counter": WORD_COUNTER,
+}
+
+
 def main():
-    corpus = os.path.join(HERE, "corpus")
-    os.makedirs(corpus, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(corpus, name), "wb") as file:
-            file.write(data)
+    for target, seeds in CORPORA.items():
+        corpus = os.path.join(HERE, "corpus", target)
+        os.makedirs(corpus, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(corpus, name), "wb") as file:
+                file.write(data)
 
 
 if __name__ == "__main__":
