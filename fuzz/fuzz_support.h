@@ -101,10 +101,14 @@ void expect_equal(const A& got, const B& wanted, const std::string& what) {
 
 // Makes a fresh directory the working directory, once per process; the
 // targets that need files keep them there, each input overwriting the last.
+// In memory where there is such a file system: thousands of small files a
+// second are written and replaced.  (Corpus paths given to the fuzzer must
+// therefore be absolute.)
 inline void enter_scratch_dir() {
   static bool entered = [] {
-    char pattern[] = "/tmp/vq-fuzz.XXXXXX";
-    const char* path = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+    pattern += "/vq-fuzz.XXXXXX";
+    const char* path = ::mkdtemp(pattern.data());
     if (path == nullptr || ::chdir(path) != 0) fail("cannot make a scratch directory");
     static std::string removed_at_exit = path;
     std::atexit([] {

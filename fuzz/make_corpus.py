@@ -80,9 +80,23 @@ WORD_COUNTER = {
                                       four_letters=True),
 }
 
+TITLE_NORMALISATION = {
+    "punctuation": b"  Input-output analysis: a (short) study.  \n"
+                   b"don't--stop\n...\nplain title\n \tafter a blank\n\\/?!+\"'\tend\t\n",
+    "no-titles": b"",
+    "already-normalised": b" cell cycle\n",
+    "999-ends-in-full-stop": b"a" * 998 + b".",
+    "999-ends-in-letter": b"a" * 998 + b"z" + b"\n" + b"b" * 999,
+    "999-with-leading-blank": b" " + b"a" * 998,
+    "korean": b"\xb0\xa1\xb0\xa2, \xb0\xa3 [x] <y> & z\n",
+    "punctuation-only-long": b"-" * 999 + b"\n" + b"." * 500,
+    "999-with-nul": b"a\x00" + b"b" * 996 + b"z",
+}
+
 CORPORA = {
     "whole_run": SEEDS,
     "word_counter": WORD_COUNTER,
+    "title_normalisation": TITLE_NORMALISATION,
 }
 
 

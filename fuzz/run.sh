@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 dir=build-fuzz
-units=(word_counter)
+units=(word_counter title_normalisation)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(whole_run "${units[@]}")
 
@@ -46,7 +46,7 @@ for target in "${targets[@]}"; do
   if [ "$target" = whole_run ]; then limits=(-timeout=60 -rss_limit_mb=2560); else limits=(-timeout=10 -rss_limit_mb=2048); fi
   set +e
   "$dir/fuzz/$(binary "$target")" -max_total_time="$time" "${limits[@]}" -print_final_stats=1 \
-    -artifact_prefix="$PWD/$dir/$target-" "$work/$target" "fuzz/corpus/$target" 2>"$work/$target.log"
+    -artifact_prefix="$PWD/$dir/$target-" "$work/$target" "$PWD/fuzz/corpus/$target" 2>"$work/$target.log"
   result=$?
   set -e
   tail -n 40 "$work/$target.log" | grep -v '^#' >&2 || true
