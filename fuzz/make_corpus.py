@@ -9,6 +9,7 @@ are kept in the same directories under names of their own, which this
 script leaves alone."""
 
 import os
+import struct
 
 SEP = b"\n--- text.txt ---\n"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -93,10 +94,35 @@ TITLE_NORMALISATION = {
     "999-with-nul": b"a\x00" + b"b" * 996 + b"z",
 }
 
+# Fields of the number_text target's table, by position.
+NUMBER_FIELDS = {"N1.0": 0, "N2.1": 1, "N5.0": 4, "N6.0": 5, "N10.6": 7, "N30.18": 11}
+
+
+def number(field, value, width=10):
+    """A double written into a field, its text also tried in a width."""
+    return bytes([NUMBER_FIELDS[field]]) + struct.pack("<d", value) + struct.pack("<H", width)
+
+
+def number_text(field, text, width=10):
+    """Field text read as a number and written into a numeric field."""
+    return bytes([0x50 | NUMBER_FIELDS[field]]) + piece(text) + struct.pack("<H", width)
+
+
+NUMBER_TEXT = {
+    "halves": number("N5.0", 2.5) + number("N5.0", -2.5) + number("N10.6", 0.1234565) + number("N1.0", 0.5, 0),
+    "overflow": number("N5.0", 123456.0) + number("N10.6", 1000.0) + number("N5.0", -9999.0)
+                + number("N5.0", -10000.0) + number("N6.0", 999999.0) + number("N6.0", 1000000.0),
+    "small": number("N10.6", 0.0000005) + number("N10.6", -0.0000004) + number("N10.6", 0.0) + number("N2.1", 0.0),
+    "widths": number("N10.6", 0.7071067811865475, 6) + number("N10.6", -1.0, 501) + number("N5.0", 7.0, 0),
+    "field-text": number_text("N5.0", b" 12.5e1x") + number_text("N10.6", b"\t-0.5") + number_text("N5.0", b"-")
+                  + number_text("N6.0", b"1e999") + number_text("N30.18", b"123456789012345678901234"),
+}
+
 CORPORA = {
     "whole_run": SEEDS,
     "word_counter": WORD_COUNTER,
     "title_normalisation": TITLE_NORMALISATION,
+    "number_text": NUMBER_TEXT,
 }
 
 
