@@ -118,11 +118,33 @@ NUMBER_TEXT = {
                   + number_text("N6.0", b"1e999") + number_text("N30.18", b"123456789012345678901234"),
 }
 
+def text_import(layout, text, name=b"text.txt", widths=b""):
+    """Layout 0 is the title table's, 1 the word table's, others up to four
+    fields of the widths given."""
+    return bytes([layout]) + widths + piece(name) + text
+
+
+TEXT_IMPORT = {
+    "crlf-and-lf": text_import(0, b"cell cycle\r\ncell growth\n\r\n\nlast"),
+    "ctrl-z-and-nul": text_import(0, b"a\x1a\r\n\x1a\x00nothing\nabc\x00def\n\x1a"),
+    "lone-cr": text_import(1, b"cell\rcycle\rgrowth\r" * 100),
+    "line-2023-crlf": text_import(0, b"t" * 2023 + b"\r\n" + b"next\n"),
+    "line-3000-lf": text_import(0, b"".join(bytes([65 + i % 26]) for i in range(3000)) + b"\n"),
+    "word-1336-lf": text_import(1, b"w" * 305 + b"\n" + b"v" * 1336 + b"\n" + b"u" * 1337 + b"\n"),
+    "small-fields": text_import(3, b"abcdefghij\tklm\r\nno\n" + b"z" * 1040 + b"\n", widths=b"\x02\x00\x05\x01"),
+    "name-blanks-around": text_import(0, b"x\n", name=b"  my list.doc  "),
+    "name-dot-after-directory": text_import(0, b"", name=b"dir/.x"),
+    "name-dot-first": text_import(0, b"x\n", name=b".txt"),
+    "name-dot-in-directory": text_import(0, b"x\n", name=b"a.b/c"),
+    "high-bytes": text_import(1, b"\xb0\xa1" * 151 + b"\n\xff\x80\n"),
+}
+
 CORPORA = {
     "whole_run": SEEDS,
     "word_counter": WORD_COUNTER,
     "title_normalisation": TITLE_NORMALISATION,
     "number_text": NUMBER_TEXT,
+    "text_import": TEXT_IMPORT,
 }
 
 
