@@ -139,12 +139,65 @@ TEXT_IMPORT = {
     "high-bytes": text_import(1, b"\xb0\xa1" * 151 + b"\n\xff\x80\n"),
 }
 
+def dbf(fields, records, count=None, header_length=None, record_length=None):
+    """A table file: fields as (name, type, width, decimals); records given
+    without their deletion flag (a blank), or with it when they begin with
+    '*' or ' '.  The header's numbers may be given wrong on purpose."""
+    head_len = 32 * len(fields) + 33
+    rec_len = 1 + sum(f[2] for f in fields)
+    out = bytearray(head_len)
+    out[0] = 3
+    out[1:4] = bytes([126, 12, 12])
+    struct.pack_into("<IHH", out, 4, len(records) if count is None else count,
+                     head_len if header_length is None else header_length,
+                     rec_len if record_length is None else record_length)
+    out[31] = 1
+    for i, (name, kind, width, decimals) in enumerate(fields):
+        d = 32 + 32 * i
+        out[d:d + len(name)] = name
+        out[d + 11] = ord(kind)
+        out[d + 16] = width & 0xFF
+        out[d + 17] = (width >> 8) if kind == "C" else decimals
+    out[head_len - 1] = 0x0D
+    for record in records:
+        if not record[:1] in (b"*", b" "):
+            record = b" " + record
+        out += record.ljust(rec_len, b" ")[:rec_len]
+    return bytes(out)
+
+
+WORDS = [(b"WORD", "C", 300, 0), (b"VARNAME", "C", 10, 0)]
+NUMBERS = [(b"VAR1", "N", 5, 0), (b"VAR2", "N", 6, 0), (b"VAR3", "N", 10, 6)]
+
+TABLE_OPEN = {
+    "words": dbf(WORDS, [b"cell".ljust(300) + b"var1", b"cycle".ljust(300) + b"var2"]),
+    "title": dbf([(b"VQ", "C", 999, 0), (b"VARNAME", "C", 10, 0), (b"ND", "N", 5, 0)], [b" cell cycle"]),
+    "numbers": dbf(NUMBERS, [b"    1     2  0.707107", b"*   -3 1e999\t12.5", b"     -     +   .", b"", b"00000000000000000000x"]),
+    "no-fields": dbf([], [b"", b"*"]),
+    "no-records": dbf(NUMBERS, []),
+    "count-past-the-end": dbf(NUMBERS, [b"    1"], count=3),
+    "huge-count": dbf(NUMBERS, [b"    1"], count=0xFFFFFFFF),
+    "header-length-short": dbf(NUMBERS, [b"    1"], header_length=20),
+    "header-length-past-the-end": dbf(NUMBERS, [], header_length=4000),
+    "header-length-cuts-a-descriptor": dbf(NUMBERS, [b"    1"], header_length=50),
+    "record-length-wrong": dbf(NUMBERS, [b"    1"], record_length=3),
+    "record-length-zero": dbf([], [b""], record_length=0),
+    "no-terminator": dbf(NUMBERS, [b"    1"])[:128] + b"\x00" + dbf(NUMBERS, [b"    1"])[129:],
+    "wide-character-field": dbf([(b"VQ", "C", 999, 0)], [b"x" * 999]),
+    "odd-type": dbf([(b"D", "D", 8, 0), (b"L", "L", 1, 0)], [b"20261212T"]),
+    "zero-width": dbf([(b"Z", "N", 0, 0), (b"A", "C", 1, 0)], [b"a"]),
+    "decimals-above-width": dbf([(b"N", "N", 3, 200)], [b"1.5"]),
+    "empty": b"",
+    "header-only": dbf(NUMBERS, [])[:32],
+}
+
 CORPORA = {
     "whole_run": SEEDS,
     "word_counter": WORD_COUNTER,
     "title_normalisation": TITLE_NORMALISATION,
     "number_text": NUMBER_TEXT,
     "text_import": TEXT_IMPORT,
+    "table_open": TABLE_OPEN,
 }
 
 
