@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,14 +89,19 @@ inline std::string shown(std::string_view bytes, std::size_t most = 200) {
   std::abort();
 }
 
-inline void expect(bool ok, const std::string& what) {
-  if (!ok) fail(what);
-}
+// The checks: `what` is only worked out when the check fails, since the
+// targets check every byte of what they read.
+#define FUZZ_EXPECT(ok, what)      \
+  do {                             \
+    if (!(ok)) ::vq::fuzz::fail(what); \
+  } while (0)
 
-template <typename A, typename B>
-void expect_equal(const A& got, const B& wanted, const std::string& what) {
-  if (!(got == wanted)) fail(what + ": got " + shown(got) + ", expected " + shown(wanted));
-}
+#define FUZZ_EXPECT_EQUAL(got, wanted, what)                                                     \
+  do {                                                                                            \
+    if (!((got) == (wanted)))                                                                     \
+      ::vq::fuzz::fail(std::string(what) + ": got " + ::vq::fuzz::shown(got) + ", expected " +   \
+                       ::vq::fuzz::shown(wanted));                                                \
+  } while (0)
 
 // Makes a fresh directory the working directory, once per process; the
 // targets that need files keep them there, each input overwriting the last.
@@ -121,8 +125,11 @@ inline void enter_scratch_dir() {
 }
 
 inline std::string read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 inline void write_whole_file(const std::string& path, std::string_view bytes) {

@@ -191,6 +191,26 @@ TABLE_OPEN = {
     "header-only": dbf(NUMBERS, [])[:32],
 }
 
+def index(length_byte, count, seed, keys=()):
+    count_byte = count if count < 64 else 255 if count == 300 else 223 + count // 3
+    return bytes([length_byte, count_byte]) + struct.pack("<Q", seed) + b"".join(piece(k) for k in keys)
+
+
+INDEX_FILE = {
+    "net-Net-blanks-tab": index(0, 4, 1, [b"net", b"Net", b"  net", b"\tnet"]),
+    "no-keys": index(0, 0, 1),
+    "3-keys": index(0, 3, 5),
+    "8-keys": index(0, 8, 7),
+    "16-keys": index(0, 16, 9),
+    "93-keys": index(0, 93, 11),
+    "300-keys": index(0, 300, 31),
+    "equal-keys": index(0, 5, 13, [b"x", b"x", b"x", b"y", b"x"]),
+    "key-of-2-bytes": index(1, 93, 17),
+    "key-of-330-bytes": index(254, 40, 19),
+    "key-of-331-bytes": index(255, 3, 23),
+    "high-bytes": index(0, 6, 29, [b"\xff", b"\x80", b"\x7f", b"\x00", b"\xb0\xa1", b""]),
+}
+
 CORPORA = {
     "whole_run": SEEDS,
     "word_counter": WORD_COUNTER,
@@ -198,6 +218,7 @@ CORPORA = {
     "number_text": NUMBER_TEXT,
     "text_import": TEXT_IMPORT,
     "table_open": TABLE_OPEN,
+    "index_file": INDEX_FILE,
 }
 
 

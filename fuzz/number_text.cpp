@@ -30,8 +30,6 @@
 
 namespace {
 
-using vq::fuzz::expect;
-using vq::fuzz::expect_equal;
 using vq::fuzz::fail;
 using vq::fuzz::shown;
 
@@ -132,24 +130,24 @@ void check_pure(double v, int d, int width) {
                       "), " + std::to_string(d) + " decimals";
   double r = rounded(v, d);
   double got = vq::round_field(v, d);
-  expect(same(got, r) && std::signbit(got) == std::signbit(r),
+  FUZZ_EXPECT(same(got, r) && std::signbit(got) == std::signbit(r),
          where + ": rounded to " + std::to_string(got) + ", expected " + std::to_string(r));
   if (!text_is_certain(v, d)) return;
   std::string text = text_of(v, d);
-  expect_equal(vq::fixed_text(v, d), text, where + ": text");
+  FUZZ_EXPECT_EQUAL(vq::fixed_text(v, d), text, where + ": text");
   char short_text[vq::short_text_room];
   std::size_t length = vq::short_fixed_text(v, d, short_text);
-  if (length > 0) expect_equal(std::string(short_text, length), text, where + ": short text");
+  if (length > 0) FUZZ_EXPECT_EQUAL(std::string(short_text, length), text, where + ": short text");
   // With no width given: the number's own width (10 without one), longer in full.
   vq::Number n{v, d, width % 3 == 0 ? vq::Number::no_width : width % 40};
   std::size_t own = n.width == vq::Number::no_width ? 10 : static_cast<std::size_t>(n.width);
-  expect_equal(vq::to_text(n), padded(text, own), where + ": text with the number's width");
+  FUZZ_EXPECT_EQUAL(vq::to_text(n), padded(text, own), where + ": text with the number's width");
   // With a width: at most 500, asterisks when the text is longer.
   std::size_t w = static_cast<std::size_t>(std::min(width, 500));
   std::string wanted = text.size() > w ? std::string(w, '*') : padded(text, w);
-  expect_equal(vq::to_text(n, width, d), wanted, where + ": text in width " + std::to_string(width));
+  FUZZ_EXPECT_EQUAL(vq::to_text(n, width, d), wanted, where + ": text in width " + std::to_string(width));
   // The text reads back as the rounded value.
-  expect(vq::read_number(text) == r, where + ": " + text + " reads back as " + std::to_string(vq::read_number(text)));
+  FUZZ_EXPECT(vq::read_number(text) == r, where + ": " + text + " reads back as " + std::to_string(vq::read_number(text)));
 }
 
 // A value that fits, written into a field: right-aligned, and read back as
@@ -158,9 +156,9 @@ void check_field_write(Scratch& s, std::size_t index, double v, const std::strin
   const NumberField& f = fields[index];
   std::string where = how + " into N" + std::to_string(f.width) + "." + std::to_string(f.decimals) + ": v = " +
                       std::to_string(v) + " (bits " + std::to_string(std::bit_cast<std::uint64_t>(v)) + ")";
-  expect_equal(std::string(s.table->field_bytes(index)), padded(text_of(v, f.decimals), static_cast<std::size_t>(f.width)),
+  FUZZ_EXPECT_EQUAL(std::string(s.table->field_bytes(index)), padded(text_of(v, f.decimals), static_cast<std::size_t>(f.width)),
                where + ": cell");
-  expect(s.table->field_number(index) == rounded(v, f.decimals), where + ": cell reads back");
+  FUZZ_EXPECT(s.table->field_number(index) == rounded(v, f.decimals), where + ": cell reads back");
 }
 
 }  // namespace
@@ -201,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.table->replace_counts(std::span(&field, 1), std::span(&count, 1));
         double value = count;
         bool fits = text_of(value, f.decimals).size() <= static_cast<std::size_t>(f.width);
-        expect(s.errors.errors.size() == before + (fits ? 0 : 1), "count " + std::to_string(count) + ": errors");
+        FUZZ_EXPECT(s.errors.errors.size() == before + (fits ? 0 : 1), "count " + std::to_string(count) + ": errors");
         check_pure(value, f.decimals, f.width);
         if (fits) check_field_write(s, index, value, "count");
         continue;
@@ -209,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default:  // text into a numeric field: read as a number, then written
         field_text = in.piece();
         v = read_back(field_text);
-        expect(same(vq::read_number(field_text), v),
+        FUZZ_EXPECT(same(vq::read_number(field_text), v),
                "read " + shown(field_text) + " as " + std::to_string(vq::read_number(field_text)) + ", expected " +
                    std::to_string(v));
         break;
@@ -227,18 +225,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text = text_of(v, f.decimals);
     auto width = static_cast<std::size_t>(f.width);
     if (certain && text.size() <= width) {
-      expect(s.errors.errors.size() == before, "an error writing " + text);
+      FUZZ_EXPECT(s.errors.errors.size() == before, "an error writing " + text);
       check_field_write(s, index, v, kind >= 5 ? "text " + shown(field_text) : "number");
     } else if (certain || text.size() > width + 2) {
       // Too long: the overflow error, and the cell left blank.
-      expect(s.errors.errors.size() == before + 1, "no error writing " + text + " into width " + std::to_string(width));
+      FUZZ_EXPECT(s.errors.errors.size() == before + 1, "no error writing " + text + " into width " + std::to_string(width));
       const vq::RunError& error = s.errors.errors.back();
       char message[1200];
       std::snprintf(message, sizeof message,
                     "DBFIDX:FieldPut() or REPLACE...;numeric field overflow in assign;%.*f = %.*f > N%d.%d field;"
                     "RTE 205 (illegal field value)",
                     f.decimals + 2, v, f.decimals, rounded(v, f.decimals), f.width, f.decimals);
-      expect(error.code == 205, "overflow error code");
+      FUZZ_EXPECT(error.code == 205, "overflow error code");
       // Only a field narrower than its decimals overflows on a zero, and
       // which zero the message shows unrounded, 0 or -0, is left open: text
       // such as "-" reads as -0, which the job never writes into a field.
@@ -246,9 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (v == 0.0 && shown_text.find(";-0") != std::string::npos) shown_text.erase(shown_text.find(";-0") + 1, 1);
         return shown_text;
       };
-      expect_equal(unsigned_zero(error.text), unsigned_zero(message), "overflow error text");
-      expect_equal(std::string(s.table->field_bytes(index)), std::string(width, ' '), "cell after an overflow");
-      expect(s.table->field_number(index) == 0.0, "a blank cell reads as 0");
+      FUZZ_EXPECT_EQUAL(unsigned_zero(error.text), unsigned_zero(message), "overflow error text");
+      FUZZ_EXPECT_EQUAL(std::string(s.table->field_bytes(index)), std::string(width, ' '), "cell after an overflow");
+      FUZZ_EXPECT(s.table->field_number(index) == 0.0, "a blank cell reads as 0");
     }
   }
   s.errors.errors.clear();

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string name = in.piece();
   std::string file = in.rest();
 
-  expect_equal(vq::worktables::completed_text_file_name(name), completed_name(name), "completed name of " + shown(name));
+  FUZZ_EXPECT_EQUAL(vq::worktables::completed_text_file_name(name), completed_name(name), "completed name of " + shown(name));
 
   write_whole_file("import.dbf", dbf_image(fields, {}));
   write_whole_file("text.txt", file);
@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     vq::worktables::Workspace ws(errors);
     ws.select(1);
-    expect(ws.use("import"), "cannot open import.dbf");
+    FUZZ_EXPECT(ws.use("import"), "cannot open import.dbf");
     vq::worktables::append_from_text(ws, "text.txt");
     ws.close_all();
   }
-  expect(errors.errors.empty(), "an error: " + (errors.errors.empty() ? "" : errors.errors[0].text));
+  FUZZ_EXPECT(errors.errors.empty(), "an error: " + (errors.errors.empty() ? "" : errors.errors[0].text));
 
   std::vector<std::string> wanted = plain_reads(file, fields);
   std::string table = read_whole_file("import.dbf");
@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t record_length = 1 + (wanted.empty() ? 0 : wanted[0].size());
   if (wanted.empty())
     for (const FieldSpec& f : fields) record_length += static_cast<std::size_t>(f.width);
-  expect(table.size() == header_length + wanted.size() * record_length,
+  FUZZ_EXPECT(table.size() == header_length + wanted.size() * record_length,
          "import.dbf is " + std::to_string(table.size()) + " bytes, expected " + std::to_string(wanted.size()) +
              " records of " + std::to_string(record_length) + " after " + std::to_string(header_length));
   std::string count = dbf_image({}, wanted).substr(4, 4);
-  expect(table.compare(4, 4, count) == 0, "record count in the header");
+  FUZZ_EXPECT(table.compare(4, 4, count) == 0, "record count in the header");
   // Each record is one append and one write of its fields; the close writes
   // the header once, counting those writes (255 goes on at 2).
   unsigned pending = 0;
@@ -108,10 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counter = (counter + pending) % 256;
     if (counter <= pending) counter = (counter + 2) % 256;
   }
-  expect(static_cast<std::uint8_t>(table[31]) == counter, "write counter " + std::to_string(static_cast<std::uint8_t>(table[31])) +
+  FUZZ_EXPECT(static_cast<std::uint8_t>(table[31]) == counter, "write counter " + std::to_string(static_cast<std::uint8_t>(table[31])) +
                                                               ", expected " + std::to_string(counter));
   for (std::size_t r = 0; r < wanted.size(); ++r)
-    expect_equal(table.substr(header_length + r * record_length, record_length), " " + wanted[r],
+    FUZZ_EXPECT_EQUAL(table.substr(header_length + r * record_length, record_length), " " + wanted[r],
                  "record " + std::to_string(r + 1));
   return 0;
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string title = mapped(in.rest());
 
   vq::pipeline::WordCounter counter(words, limit);
-  expect(counter.word_count() == words.size(), "word count");
+  FUZZ_EXPECT(counter.word_count() == words.size(), "word count");
   std::vector<std::uint32_t> counts(words.size(), 0);
   std::vector<std::uint32_t> touched;
   counter.count(title, counts, &touched);
@@ -66,18 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every word that was found is reported once as touched, and no other.
   std::vector<bool> seen(words.size(), false);
   for (std::uint32_t k : touched) {
-    expect(k < words.size() && wanted[k] > 0, "word " + std::to_string(k) + " touched but not found");
-    expect(!seen[k], "word " + std::to_string(k) + " touched twice");
+    FUZZ_EXPECT(k < words.size() && wanted[k] > 0, "word " + std::to_string(k) + " touched but not found");
+    FUZZ_EXPECT(!seen[k], "word " + std::to_string(k) + " touched twice");
     seen[k] = true;
   }
   for (std::size_t k = 0; k < words.size(); ++k)
-    expect(seen[k] == (wanted[k] > 0), "word " + std::to_string(k) + " found but not touched");
+    FUZZ_EXPECT(seen[k] == (wanted[k] > 0), "word " + std::to_string(k) + " found but not touched");
 
   // Counting the title again adds to the counts and touches nothing new.
   touched.clear();
   counter.count(title, counts, &touched);
-  expect(touched.empty(), "a second count touched words already counted");
+  FUZZ_EXPECT(touched.empty(), "a second count touched words already counted");
   for (std::size_t k = 0; k < words.size(); ++k)
-    expect(counts[k] == 2 * wanted[k], "word " + std::to_string(k) + " not added to on a second count");
+    FUZZ_EXPECT(counts[k] == 2 * wanted[k], "word " + std::to_string(k) + " not added to on a second count");
   return 0;
 }
