@@ -211,6 +211,37 @@ INDEX_FILE = {
     "high-bytes": index(0, 6, 29, [b"\xff", b"\x80", b"\x7f", b"\x00", b"\xb0\xa1", b""]),
 }
 
+def count_byte(c):
+    if c < 4:
+        return bytes([c])
+    if c < 40:
+        return bytes([200 + c])
+    assert 100 <= c < 900
+    return bytes([248 + c // 100 - 1, c % 100])
+
+
+def counts(rows, shuffle=0):
+    """A count matrix, title by title."""
+    return (bytes([len(rows[0]) - 1, len(rows)]) + b"".join(count_byte(c) for row in rows for c in row)
+            + bytes([shuffle]))
+
+
+COSINE = {
+    "cellcycle": counts([[1, 1], [1, 0]]),
+    # co 1, sums of squares 32 and 512: the cosine is 1/128 exactly, which
+    # co / (sqrt(32) x sqrt(512)) misses by a unit in the last place.
+    "one-over-128": counts([[1, 1], [5, 0], [2, 0], [1, 0], [1, 0], [0, 22], [0, 5], [0, 1], [0, 1]]),
+    "one-word": counts([[3]]),
+    "no-titles": counts([[0, 0, 0]])[:1] + bytes([0, 0]),
+    "a-word-in-no-title": counts([[1, 1, 0], [2, 1, 0]], shuffle=7),
+    "same-counts": counts([[2, 2], [1, 1], [3, 3]]),
+    "three-words-one-pair": counts([[1, 1, 0], [0, 0, 1]]),
+    "sum-of-squares-overflows": counts([[317, 1], [0, 1]]),
+    "sum-99999-stays": counts([[316, 0], [11, 1], [4, 0], [2, 0], [1, 0], [1, 0]]),
+    "co-occurrence-overflows": counts([[899, 899, 1], [899, 899, 1]]),
+    "six-words": counts([[1, 2, 3, 0, 1, 39], [3, 0, 1, 1, 2, 7], [0, 0, 0, 0, 0, 1], [2, 2, 2, 2, 2, 2]], shuffle=5),
+}
+
 CORPORA = {
     "whole_run": SEEDS,
     "word_counter": WORD_COUNTER,
@@ -219,6 +250,7 @@ CORPORA = {
     "text_import": TEXT_IMPORT,
     "table_open": TABLE_OPEN,
     "index_file": INDEX_FILE,
+    "cosine": COSINE,
 }
 
 

@@ -25,6 +25,7 @@
 
 #include "common/number.h"
 #include "fuzz_support.h"
+#include "reference_numbers.h"
 #include "testing/recording_errors.h"
 #include "worktables/table.h"
 
@@ -32,43 +33,7 @@ namespace {
 
 using vq::fuzz::fail;
 using vq::fuzz::shown;
-
-constexpr double largest_down = std::bit_cast<double>(std::uint64_t{0x3FDFFFFFFFFFFFFE});
-
-double ten_to(int d) {
-  double p = 1.0;
-  for (int i = 0; i < d; ++i) p *= 10.0;  // exact up to 10^22
-  return p;
-}
-
-// The rounded value, scaled by 10^d: a whole number.
-double scaled(double v, int d) {
-  if (v == 0.0) return 0.0;
-  double s = v >= 0 ? 1.0 : -1.0;
-  double e = v * ten_to(d);
-  double whole = std::trunc(e);
-  double fraction = std::fabs(e) - std::floor(std::fabs(e));
-  if (fraction > largest_down) whole += s;
-  return whole;
-}
-
-double rounded(double v, int d) {
-  double r = scaled(v, d) / ten_to(d);
-  return r == 0.0 ? 0.0 : r;
-}
-
-// Whether the text of v with d decimals is fixed beyond doubt (see above).
-bool text_is_certain(double v, int d) { return std::fabs(scaled(v, d)) < 4503599627370496.0; }
-
-std::string text_of(double v, int d) {
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", d, rounded(v, d));
-  return buffer;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
+using namespace vq::fuzz::reference;
 
 // The number reader: blanks and tabs, a sign, digits, a full stop and
 // digits, an exponent; the longest such beginning is the number.

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 dir=build-fuzz
-units=(text_import title_normalisation word_counter number_text index_file table_open)
+units=(text_import title_normalisation word_counter number_text index_file table_open cosine)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(whole_run "${units[@]}")
 
@@ -43,7 +43,14 @@ for target in "${targets[@]}"; do
   [ "$time" -ge 1 ] || time=1
   mkdir -p "$work/$target"
   echo "== $target: ${time} s"
-  if [ "$target" = whole_run ]; then limits=(-timeout=60 -rss_limit_mb=2560); else limits=(-timeout=10 -rss_limit_mb=2048); fi
+  # The table layer keeps caches across calls (parsed headers, parked file
+  # descriptors), which libFuzzer's leak check per input would take for
+  # leaks and scan for at every run; the check at exit still runs.
+  if [ "$target" = whole_run ]; then
+    limits=(-timeout=60 -rss_limit_mb=2560)
+  else
+    limits=(-timeout=10 -rss_limit_mb=2048 -detect_leaks=0)
+  fi
   set +e
   "$dir/fuzz/$(binary "$target")" -max_total_time="$time" "${limits[@]}" -print_final_stats=1 \
     -artifact_prefix="$PWD/$dir/$target-" "$work/$target" "$PWD/fuzz/corpus/$target" 2>"$work/$target.log"
