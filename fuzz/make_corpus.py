@@ -242,6 +242,31 @@ COSINE = {
     "six-words": counts([[1, 2, 3, 0, 1, 39], [3, 0, 1, 1, 2, 7], [0, 0, 0, 0, 0, 1], [2, 2, 2, 2, 2, 2]], shuffle=5),
 }
 
+def labels(words, titles=1, beyond=0, cells=b""):
+    """words: (word, column name, how varname holds it); then the cells."""
+    head = bytes([len(words) - 1, beyond, titles])
+    body = b"".join(piece(w) + piece(c) + bytes([how]) for w, c, how in words)
+    return head + body + cells
+
+
+# Every byte next to a boundary of the label rule: the first byte's range
+# (65 to 127) and the ASCII letters of either case.
+LABELS = {
+    "cellcycle": labels([(b"cell", b"var1", 0), (b"cycle", b"var2", 1)], titles=2,
+                        cells=bytes([1, 1, 1, 0]) + bytes([255, 0, 1, 180, 1, 180, 255, 0])),
+    "at-sign-and-capitals": labels([(b"@RISK", b"var1", 0), (b"ARISK@[`{Z", b"var2", 0), (b"Zebra", b"var3", 1),
+                                    (b"[X]", b"var4", 2), (b"`tick", b"var5", 3), (b"alpha", b"var6", 0)]),
+    "lower-boundaries": labels([(b"zulu", b"var1", 0), (b"{brace}", b"var2", 0), (b"\x7fDEL", b"var3", 0),
+                                (b"\x80High", b"var4", 0), (b"\xffEnd", b"var5", 0), (b"?Q", b"var6", 0)], beyond=2),
+    "blanks-digits-quotes": labels([(b" lead", b"var1", 0), (b"3D", b"var2", 0), (b"say \"hi\"\tnow", b"var3", 0),
+                                    (b"mRNA   ", b"var4", 0), (b"DNA", b"var5", 0), (b"x", b"var6", 0)]),
+    "korean-and-long": labels([(b"\xb0\xa1\xb0\xa2", b"var1", 0), (b"W" * 255, b"var2", 0),
+                               (b"_abc", b"var3", 0)]),
+    "odd-column-names": labels([(b"net", b"A\xe4 b", 3), (b"Net", b"a\xe4_b", 1), (b"\x00x", b"\rcr", 2),
+                                (b"word", b"0123456789ABC", 0)], titles=4),
+    "no-titles": labels([(b"cell", b"var1", 0)], titles=0),
+}
+
 CORPORA = {
     "whole_run": SEEDS,
     "word_counter": WORD_COUNTER,
@@ -251,6 +276,7 @@ CORPORA = {
     "table_open": TABLE_OPEN,
     "index_file": INDEX_FILE,
     "cosine": COSINE,
+    "labels": LABELS,
 }
 
 

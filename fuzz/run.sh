@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 dir=build-fuzz
-units=(text_import title_normalisation word_counter number_text index_file table_open cosine)
+units=(text_import title_normalisation word_counter number_text index_file table_open cosine labels)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(whole_run "${units[@]}")
 
