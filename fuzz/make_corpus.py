@@ -115,6 +115,7 @@ NUMBER_TEXT = {
     "small": number("N10.6", 0.0000005) + number("N10.6", -0.0000004) + number("N10.6", 0.0) + number("N2.1", 0.0),
     "widths": number("N10.6", 0.7071067811865475, 6) + number("N10.6", -1.0, 501) + number("N5.0", 7.0, 0),
     "field-text": number_text("N5.0", b" 12.5e1x") + number_text("N10.6", b"\t-0.5") + number_text("N5.0", b"-")
+                  + number_text("N2.1", b"-") + number_text("N2.1", b"0")
                   + number_text("N6.0", b"1e999") + number_text("N30.18", b"123456789012345678901234"),
 }
 
@@ -172,6 +173,7 @@ NUMBERS = [(b"VAR1", "N", 5, 0), (b"VAR2", "N", 6, 0), (b"VAR3", "N", 10, 6)]
 TABLE_OPEN = {
     "words": dbf(WORDS, [b"cell".ljust(300) + b"var1", b"cycle".ljust(300) + b"var2"]),
     "title": dbf([(b"VQ", "C", 999, 0), (b"VARNAME", "C", 10, 0), (b"ND", "N", 5, 0)], [b" cell cycle"]),
+    "digits-in-character-fields": dbf(WORDS, [b"12".ljust(300) + b"3", b" 0.5 cell".ljust(300) + b"var2"]),
     "numbers": dbf(NUMBERS, [b"    1     2  0.707107", b"*   -3 1e999\t12.5", b"     -     +   .", b"", b"00000000000000000000x"]),
     "no-fields": dbf([], [b"", b"*"]),
     "no-records": dbf(NUMBERS, []),
