@@ -187,11 +187,4 @@ inline std::string dbf_image(const std::vector<FieldSpec>& fields, const std::ve
   return out;
 }
 
-// A value right-aligned in a field of that width (cut when longer).
-inline std::string right_aligned(const std::string& text, int width) {
-  auto w = static_cast<std::size_t>(width);
-  if (text.size() >= w) return text.substr(0, w);
-  return std::string(w - text.size(), ' ') + text;
-}
-
 }  // namespace vq::fuzz
