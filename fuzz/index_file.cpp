@@ -38,6 +38,13 @@ std::uint32_t u32(const std::string& b, std::size_t at, int width = 4) {
   return v;
 }
 
+// Whether bytes from..to of the text are all NUL (one comparison, not one a
+// byte: the checks run over every page of every file).
+bool all_zero(const std::string& text, std::size_t from, std::size_t to) {
+  static const std::string zeros(1024, '\0');
+  return to <= from || text.compare(from, to - from, zeros, 0, to - from) == 0;
+}
+
 int plain_keys_per_page(int k) {
   int m = 1016 / (k + 8);
   if (m % 2 == 0) return m - 1;
@@ -82,10 +89,11 @@ class TreeReader {
     std::size_t recnos = 4 * static_cast<std::size_t>(m_) + 8;
     std::size_t keys = 8 * static_cast<std::size_t>(m_) + 8;
     std::size_t used_end = keys + static_cast<std::size_t>(k_ * m_);
-    for (std::size_t at = used_end; at < 1024; ++at) FUZZ_EXPECT(p[at] == 0, where + "not zero after the keys");
+    FUZZ_EXPECT(all_zero(p, used_end, 1024), where + "not zero after the keys");
     for (std::uint32_t i = n; i < static_cast<std::uint32_t>(m_); ++i) {
       FUZZ_EXPECT(u32(p, recnos + 4 * i) == 0, where + "a record number after the last key");
-      for (int b = 0; b < k_; ++b) FUZZ_EXPECT(p[keys + i * static_cast<std::size_t>(k_) + b] == 0, where + "key bytes after the last key");
+      std::size_t key_at = keys + i * static_cast<std::size_t>(k_);
+      FUZZ_EXPECT(all_zero(p, key_at, key_at + static_cast<std::size_t>(k_)), where + "key bytes after the last key");
     }
     for (std::uint32_t c = 0; c <= static_cast<std::uint32_t>(m_); ++c) {
       std::uint32_t child = u32(p, 4 + 4 * c);
@@ -107,9 +115,17 @@ class TreeReader {
   std::vector<std::vector<std::uint32_t>> by_level_;
 };
 
-// Checks the whole file for these entries.  levels_before: byte 5 when no
-// tree is built (the level count of an earlier build, or 0).
-void check_file(const std::string& file, int k, std::vector<Entry> entries, std::uint8_t table_counter,
+// Key order: unsigned bytes, then record number.  The entries come in
+// record order, so a stable sort on the bytes alone gives it.
+std::vector<Entry> in_key_order(std::vector<Entry> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return entries;
+}
+
+// Checks the whole file for these entries, given in key order.
+// levels_before: byte 5 when no tree is built (the level count of an
+// earlier build, or 0).
+void check_file(const std::string& file, int k, const std::vector<Entry>& entries, std::uint8_t table_counter,
                 std::uint16_t write_count, int levels_before, const std::string& when) {
   int m = plain_keys_per_page(k);
   std::string where = when + ", " + std::to_string(entries.size()) + " keys of " + std::to_string(k) + " bytes: ";
@@ -125,27 +141,27 @@ void check_file(const std::string& file, int k, std::vector<Entry> entries, std:
   FUZZ_EXPECT(u32(file, 12) == entries.size() && u32(file, 16) == 1 && u32(file, 20) == 0 &&
              u32(file, 24) == static_cast<std::uint32_t>(m) && u32(file, 28) == pages,
          where + "key count, root, free page, keys per page or page count");
-  for (std::size_t at = 32; at < 82; ++at) FUZZ_EXPECT(file[at] == 0, where + "reserved header bytes");
+  FUZZ_EXPECT(all_zero(file, 32, 82), where + "reserved header bytes");
   FUZZ_EXPECT(file.compare(82, 5, std::string("word\0", 5)) == 0, where + "key expression");
-  for (std::size_t at = 87; at < 512; ++at) FUZZ_EXPECT(file[at] == 0, where + "after the key expression");
+  FUZZ_EXPECT(all_zero(file, 87, 512), where + "after the key expression");
   FUZZ_EXPECT(file[512] == 'R', where + "second half");
   std::string table_name("words.dbf");
   table_name.resize(20, '\0');
   FUZZ_EXPECT(file.compare(518, 20, table_name) == 0, where + "table name");
-  for (std::size_t at : {513u, 514u, 515u, 516u, 517u}) FUZZ_EXPECT(file[at] == 0, where + "second half bytes 1 to 5");
-  for (std::size_t at = 538; at < 768; ++at) FUZZ_EXPECT(file[at] == 0, where + "filter and reserved bytes");
-  for (std::size_t i = 0; i < 256; ++i)
-    FUZZ_EXPECT(static_cast<unsigned char>(file[768 + i]) == i, where + "collation table");
+  FUZZ_EXPECT(all_zero(file, 513, 518), where + "second half bytes 1 to 5");
+  FUZZ_EXPECT(all_zero(file, 538, 768), where + "filter and reserved bytes");
+  static const std::string identity = [] {
+    std::string bytes(256, '\0');
+    for (std::size_t i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+    return bytes;
+  }();
+  FUZZ_EXPECT(file.compare(768, 256, identity) == 0, where + "collation table");
   if (entries.empty()) {
     FUZZ_EXPECT(pages == 1, where + "pages without keys");
     return;
   }
   TreeReader tree(file, k, m, levels);
   tree.walk();
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    int order = std::memcmp(a.key.data(), b.key.data(), a.key.size());
-    return order != 0 ? order < 0 : a.recno < b.recno;
-  });
   FUZZ_EXPECT(tree.in_order.size() == entries.size(), where + "keys in the tree");
   for (std::size_t i = 0; i < entries.size(); ++i)
     FUZZ_EXPECT(tree.in_order[i].recno == entries[i].recno && tree.in_order[i].key == entries[i].key,
@@ -205,14 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_EXPECT(index != nullptr && errors.errors.empty(), "index not created");
   int m = plain_keys_per_page(k);
-  std::size_t tree_pages = read_whole_file("word.idx").size() / 1024 - 1;
-  check_file(read_whole_file("word.idx"), k, entries, counter, static_cast<std::uint16_t>(tree_pages), 0, "created");
+  std::string created = read_whole_file("word.idx");
+  std::vector<Entry> sorted = in_key_order(entries);
+  check_file(created, k, sorted, counter, static_cast<std::uint16_t>(created.size() / 1024 - 1), 0, "created");
   std::vector<std::uint32_t> order;
-  {
-    std::vector<Entry> sorted = entries;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    for (const Entry& e : sorted) order.push_back(e.recno);
-  }
+  for (const Entry& e : sorted) order.push_back(e.recno);
   FUZZ_EXPECT(index->order() == order, "the order handed to the table");
 
   // The rebuild after a pack: the records left, numbered again from 1.
@@ -222,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int levels_before = levels_for(entries.size(), m);
   auto rebuilt_counter = static_cast<std::uint8_t>(random());
   index->rebuild(keys_of(kept), rebuilt_counter);
-  check_file(read_whole_file("word.idx"), k, kept, rebuilt_counter, rebuilt_counter, levels_before, "rebuilt");
+  check_file(read_whole_file("word.idx"), k, in_key_order(kept), rebuilt_counter, rebuilt_counter, levels_before,
+             "rebuilt");
 
   // Closing writes the table's counter into the first 32 bytes, nothing else.
   std::string before = read_whole_file("word.idx");
