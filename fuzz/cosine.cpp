@@ -65,15 +65,17 @@ void check_product(const std::vector<std::vector<std::uint32_t>>& m, std::size_t
     for (std::uint32_t c = 0; c < n; ++c)
       if (title[c] > 0 || shuffle & 1) words.emplace_back(c, title[c]);
     if (shuffle & 2) std::reverse(words.begin(), words.end());
-    if (shuffle & 4) std::rotate(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(words.size() / 2), words.end());
+    if (shuffle & 4)
+      std::rotate(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(words.size() / 2), words.end());
     product.add_title(words);
   }
   for (std::size_t r = 0; r < n; ++r)
     for (std::size_t c = 0; c < n; ++c) {
       std::int64_t sum = 0;
       for (const auto& title : m) sum += std::int64_t{title[r]} * title[c];
-      FUZZ_EXPECT(product.co(r, c) == sum, "product cell " + std::to_string(r + 1) + "," + std::to_string(c + 1) + " is " +
-                                               std::to_string(product.co(r, c)) + ", expected " + std::to_string(sum));
+      FUZZ_EXPECT(product.co(r, c) == sum, "product cell " + std::to_string(r + 1) + "," + std::to_string(c + 1) +
+                                               " is " + std::to_string(product.co(r, c)) + ", expected " +
+                                               std::to_string(sum));
     }
 }
 
@@ -168,9 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(std::bit_cast<std::uint64_t>(means.vmean2.value) == std::bit_cast<std::uint64_t>(vmean2),
               where + "second mean " + bits(means.vmean2.value) + ", expected " + bits(vmean2));
   FUZZ_EXPECT(means.vmeancount.value == vmeancount, where + "cells above zero");
-  FUZZ_EXPECT(whole.console.errors.size() == wanted_errors.size(),
-              where + std::to_string(whole.console.errors.size()) + " errors, expected " +
-                  std::to_string(wanted_errors.size()));
+  FUZZ_EXPECT(whole.console.errors.size() == wanted_errors.size(), where + std::to_string(whole.console.errors.size()) +
+                                                                       " errors, expected " +
+                                                                       std::to_string(wanted_errors.size()));
   for (std::size_t e = 0; e < wanted_errors.size(); ++e)
     FUZZ_EXPECT_EQUAL(whole.console.errors[e].text, wanted_errors[e], where + "error " + std::to_string(e + 1));
   return 0;

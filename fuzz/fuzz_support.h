@@ -91,16 +91,16 @@ inline std::string shown(std::string_view bytes, std::size_t most = 200) {
 
 // The checks: `what` is only worked out when the check fails, since the
 // targets check every byte of what they read.
-#define FUZZ_EXPECT(ok, what)      \
-  do {                             \
+#define FUZZ_EXPECT(ok, what)          \
+  do {                                 \
     if (!(ok)) ::vq::fuzz::fail(what); \
   } while (0)
 
-#define FUZZ_EXPECT_EQUAL(got, wanted, what)                                                     \
-  do {                                                                                            \
-    if (!((got) == (wanted)))                                                                     \
-      ::vq::fuzz::fail(std::string(what) + ": got " + ::vq::fuzz::shown(got) + ", expected " +   \
-                       ::vq::fuzz::shown(wanted));                                                \
+#define FUZZ_EXPECT_EQUAL(got, wanted, what)                                                   \
+  do {                                                                                         \
+    if (!((got) == (wanted)))                                                                  \
+      ::vq::fuzz::fail(std::string(what) + ": got " + ::vq::fuzz::shown(got) + ", expected " + \
+                       ::vq::fuzz::shown(wanted));                                             \
   } while (0)
 
 // Makes a fresh directory the working directory, once per process; the

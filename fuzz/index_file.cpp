@@ -14,7 +14,6 @@
 // in the order given, and handed over shuffled.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,12 +96,16 @@ class TreeReader {
     }
     for (std::uint32_t c = 0; c <= static_cast<std::uint32_t>(m_); ++c) {
       std::uint32_t child = u32(p, 4 + 4 * c);
-      if (leaf || c > n) FUZZ_EXPECT(child == 0, where + "child " + std::to_string(c) + " where none belongs");
-      else FUZZ_EXPECT(child != 0, where + "child " + std::to_string(c) + " missing");
+      if (leaf || c > n)
+        FUZZ_EXPECT(child == 0, where + "child " + std::to_string(c) + " where none belongs");
+      else
+        FUZZ_EXPECT(child != 0, where + "child " + std::to_string(c) + " missing");
     }
     for (std::uint32_t i = 0; i <= n; ++i) {
       if (!leaf) visit(u32(p, 4 + 4 * i), depth + 1);
-      if (i < n) in_order.push_back({u32(p, recnos + 4 * i), p.substr(keys + i * static_cast<std::size_t>(k_), static_cast<std::size_t>(k_))});
+      if (i < n)
+        in_order.push_back(
+            {u32(p, recnos + 4 * i), p.substr(keys + i * static_cast<std::size_t>(k_), static_cast<std::size_t>(k_))});
     }
   }
 
@@ -133,14 +136,15 @@ void check_file(const std::string& file, int k, const std::vector<Entry>& entrie
   std::size_t pages = file.size() / 1024;
   int levels = entries.empty() ? levels_before : levels_for(entries.size(), m);
   FUZZ_EXPECT(file[0] == 'R' && file[1] == 0 && u32(file, 2, 2) == static_cast<std::uint32_t>(k) && file[4] == 'C',
-         where + "header bytes 0 to 4");
+              where + "header bytes 0 to 4");
   FUZZ_EXPECT(static_cast<unsigned char>(file[5]) == levels, where + "level count " + std::to_string(file[5]));
   FUZZ_EXPECT(file[6] == 1 && static_cast<std::uint8_t>(file[7]) == table_counter, where + "header bytes 6 and 7");
-  FUZZ_EXPECT(u32(file, 8, 2) == 1024 && u32(file, 10, 2) == write_count,
-         where + "index write count " + std::to_string(u32(file, 10, 2)) + ", expected " + std::to_string(write_count));
+  FUZZ_EXPECT(
+      u32(file, 8, 2) == 1024 && u32(file, 10, 2) == write_count,
+      where + "index write count " + std::to_string(u32(file, 10, 2)) + ", expected " + std::to_string(write_count));
   FUZZ_EXPECT(u32(file, 12) == entries.size() && u32(file, 16) == 1 && u32(file, 20) == 0 &&
-             u32(file, 24) == static_cast<std::uint32_t>(m) && u32(file, 28) == pages,
-         where + "key count, root, free page, keys per page or page count");
+                  u32(file, 24) == static_cast<std::uint32_t>(m) && u32(file, 28) == pages,
+              where + "key count, root, free page, keys per page or page count");
   FUZZ_EXPECT(all_zero(file, 32, 82), where + "reserved header bytes");
   FUZZ_EXPECT(file.compare(82, 5, std::string("word\0", 5)) == 0, where + "key expression");
   FUZZ_EXPECT(all_zero(file, 87, 512), where + "after the key expression");
@@ -165,8 +169,8 @@ void check_file(const std::string& file, int k, const std::vector<Entry>& entrie
   FUZZ_EXPECT(tree.in_order.size() == entries.size(), where + "keys in the tree");
   for (std::size_t i = 0; i < entries.size(); ++i)
     FUZZ_EXPECT(tree.in_order[i].recno == entries[i].recno && tree.in_order[i].key == entries[i].key,
-           where + "key " + std::to_string(i + 1) + " in key order is record " + std::to_string(tree.in_order[i].recno) +
-               ", expected " + std::to_string(entries[i].recno));
+                where + "key " + std::to_string(i + 1) + " in key order is record " +
+                    std::to_string(tree.in_order[i].recno) + ", expected " + std::to_string(entries[i].recno));
 }
 
 std::vector<vq::worktables::IndexKey> keys_of(const std::vector<Entry>& entries) {
@@ -213,8 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto counter = static_cast<std::uint8_t>(random());
   vq::testing::RecordingErrors errors;
-  auto index = vq::worktables::IndexFile::create("word.idx", "word", k, "/some/dir/words.dbf", keys_of(handed),
-                                                  counter, errors);
+  auto index =
+      vq::worktables::IndexFile::create("word.idx", "word", k, "/some/dir/words.dbf", keys_of(handed), counter, errors);
   if (k > 330) {
     FUZZ_EXPECT(index == nullptr && errors.errors.size() == 1, "a key of 331 bytes not refused");
     return 0;

@@ -66,7 +66,7 @@ struct NumberField {
   int width;
   int decimals;
 };
-constexpr NumberField fields[] = {{1, 0}, {2, 1}, {3, 0}, {4, 0},  {5, 0},  {6, 0},
+constexpr NumberField fields[] = {{1, 0}, {2, 1},  {3, 0},  {4, 0},  {5, 0},  {6, 0},
                                   {8, 3}, {10, 6}, {12, 2}, {19, 5}, {20, 0}, {30, 18}};
 constexpr std::size_t field_count = std::size(fields);
 
@@ -91,12 +91,12 @@ Scratch& scratch_table() {
 }
 
 void check_pure(double v, int d, int width) {
-  std::string where = "v = " + std::to_string(v) + " (bits " + std::to_string(std::bit_cast<std::uint64_t>(v)) +
-                      "), " + std::to_string(d) + " decimals";
+  std::string where = "v = " + std::to_string(v) + " (bits " + std::to_string(std::bit_cast<std::uint64_t>(v)) + "), " +
+                      std::to_string(d) + " decimals";
   double r = rounded(v, d);
   double got = vq::round_field(v, d);
   FUZZ_EXPECT(same(got, r) && std::signbit(got) == std::signbit(r),
-         where + ": rounded to " + std::to_string(got) + ", expected " + std::to_string(r));
+              where + ": rounded to " + std::to_string(got) + ", expected " + std::to_string(r));
   if (!text_is_certain(v, d)) return;
   std::string text = text_of(v, d);
   FUZZ_EXPECT_EQUAL(vq::fixed_text(v, d), text, where + ": text");
@@ -112,17 +112,18 @@ void check_pure(double v, int d, int width) {
   std::string wanted = text.size() > w ? std::string(w, '*') : padded(text, w);
   FUZZ_EXPECT_EQUAL(vq::to_text(n, width, d), wanted, where + ": text in width " + std::to_string(width));
   // The text reads back as the rounded value.
-  FUZZ_EXPECT(vq::read_number(text) == r, where + ": " + text + " reads back as " + std::to_string(vq::read_number(text)));
+  FUZZ_EXPECT(vq::read_number(text) == r,
+              where + ": " + text + " reads back as " + std::to_string(vq::read_number(text)));
 }
 
 // A value that fits, written into a field: right-aligned, and read back as
 // the rounded value.
 void check_field_write(Scratch& s, std::size_t index, double v, const std::string& how) {
   const NumberField& f = fields[index];
-  std::string where = how + " into N" + std::to_string(f.width) + "." + std::to_string(f.decimals) + ": v = " +
-                      std::to_string(v) + " (bits " + std::to_string(std::bit_cast<std::uint64_t>(v)) + ")";
-  FUZZ_EXPECT_EQUAL(std::string(s.table->field_bytes(index)), padded(text_of(v, f.decimals), static_cast<std::size_t>(f.width)),
-               where + ": cell");
+  std::string where = how + " into N" + std::to_string(f.width) + "." + std::to_string(f.decimals) +
+                      ": v = " + std::to_string(v) + " (bits " + std::to_string(std::bit_cast<std::uint64_t>(v)) + ")";
+  FUZZ_EXPECT_EQUAL(std::string(s.table->field_bytes(index)),
+                    padded(text_of(v, f.decimals), static_cast<std::size_t>(f.width)), where + ": cell");
   FUZZ_EXPECT(s.table->field_number(index) == rounded(v, f.decimals), where + ": cell reads back");
 }
 
@@ -172,9 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default:  // text into a numeric field: read as a number, then written
         field_text = in.piece();
         v = read_back(field_text);
-        FUZZ_EXPECT(same(vq::read_number(field_text), v),
-               "read " + shown(field_text) + " as " + std::to_string(vq::read_number(field_text)) + ", expected " +
-                   std::to_string(v));
+        FUZZ_EXPECT(same(vq::read_number(field_text), v), "read " + shown(field_text) + " as " +
+                                                              std::to_string(vq::read_number(field_text)) +
+                                                              ", expected " + std::to_string(v));
         break;
     }
     if (!std::isfinite(v)) continue;
@@ -194,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_field_write(s, index, v, kind >= 5 ? "text " + shown(field_text) : "number");
     } else if (certain || text.size() > width + 2) {
       // Too long: the overflow error, and the cell left blank.
-      FUZZ_EXPECT(s.errors.errors.size() == before + 1, "no error writing " + text + " into width " + std::to_string(width));
+      FUZZ_EXPECT(s.errors.errors.size() == before + 1,
+                  "no error writing " + text + " into width " + std::to_string(width));
       const vq::RunError& error = s.errors.errors.back();
       char message[1200];
       std::snprintf(message, sizeof message,

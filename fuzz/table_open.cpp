@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(table->record_length() == record_length, "record length");
   FUZZ_EXPECT(table->record_count() == count, "record count");
   FUZZ_EXPECT(header_length <= file.size() && header_length + std::uint64_t{count} * record_length <= file.size(),
-         "a table whose records reach past the end of its file");
+              "a table whose records reach past the end of its file");
 
   // The fields: back to back after the deletion flag, filling the record,
   // each described inside the header.
@@ -96,12 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < table->field_count(); ++i) {
       const vq::worktables::Field& f = table->field(i);
       FUZZ_EXPECT(table->field_bytes(i) == record.substr(f.offset, static_cast<std::size_t>(f.width)),
-             how + ": field " + std::to_string(i + 1));
+                  how + ": field " + std::to_string(i + 1));
       // Character fields count too, as their bytes read as a number.
       double value = f.type == 'N' ? table->field_number(i) : vq::read_number(table->field_bytes(i));
       if (value != 0 && value == value) {
         FUZZ_EXPECT(next < nonzero.size() && nonzero[next].first == i && nonzero[next].second == value,
-               how + ": field " + std::to_string(i + 1) + " missing from the fields that read as a number");
+                    how + ": field " + std::to_string(i + 1) + " missing from the fields that read as a number");
         ++next;
       }
       if (f.type == 'N') (void)table->field_value(i);

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string name = in.piece();
   std::string file = in.rest();
 
-  FUZZ_EXPECT_EQUAL(vq::worktables::completed_text_file_name(name), completed_name(name), "completed name of " + shown(name));
+  FUZZ_EXPECT_EQUAL(vq::worktables::completed_text_file_name(name), completed_name(name),
+                    "completed name of " + shown(name));
 
   write_whole_file("import.dbf", dbf_image(fields, {}));
   write_whole_file("text.txt", file);
@@ -95,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (wanted.empty())
     for (const FieldSpec& f : fields) record_length += static_cast<std::size_t>(f.width);
   FUZZ_EXPECT(table.size() == header_length + wanted.size() * record_length,
-         "import.dbf is " + std::to_string(table.size()) + " bytes, expected " + std::to_string(wanted.size()) +
-             " records of " + std::to_string(record_length) + " after " + std::to_string(header_length));
+              "import.dbf is " + std::to_string(table.size()) + " bytes, expected " + std::to_string(wanted.size()) +
+                  " records of " + std::to_string(record_length) + " after " + std::to_string(header_length));
   std::string count = dbf_image({}, wanted).substr(4, 4);
   FUZZ_EXPECT(table.compare(4, 4, count) == 0, "record count in the header");
   // Each record is one append and one write of its fields; the close writes
@@ -108,10 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counter = (counter + pending) % 256;
     if (counter <= pending) counter = (counter + 2) % 256;
   }
-  FUZZ_EXPECT(static_cast<std::uint8_t>(table[31]) == counter, "write counter " + std::to_string(static_cast<std::uint8_t>(table[31])) +
-                                                              ", expected " + std::to_string(counter));
+  FUZZ_EXPECT(static_cast<std::uint8_t>(table[31]) == counter,
+              "write counter " + std::to_string(static_cast<std::uint8_t>(table[31])) + ", expected " +
+                  std::to_string(counter));
   for (std::size_t r = 0; r < wanted.size(); ++r)
     FUZZ_EXPECT_EQUAL(table.substr(header_length + r * record_length, record_length), " " + wanted[r],
-                 "record " + std::to_string(r + 1));
+                      "record " + std::to_string(r + 1));
   return 0;
 }

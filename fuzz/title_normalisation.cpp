@@ -80,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string file = read_whole_file("title.dbf");
   std::string before = dbf_image({{"VQ", 'C', 999, 0}, {"VARNAME", 'C', 10, 0}, {"ND", 'N', 5, 0}}, {});
   constexpr std::size_t header_length = 32 * 3 + 33;
-  FUZZ_EXPECT(file.size() == header_length + titles.size() * 1015,
-         "title.dbf is " + std::to_string(file.size()) + " bytes for " + std::to_string(titles.size()) + " titles");
+  FUZZ_EXPECT(
+      file.size() == header_length + titles.size() * 1015,
+      "title.dbf is " + std::to_string(file.size()) + " bytes for " + std::to_string(titles.size()) + " titles");
   // One header write per title, each after one record write: byte 31 goes
   // up by one and skips 0 and 1.  Nothing else of the header and the
   // descriptors changes but the date.
@@ -90,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counter = static_cast<std::uint8_t>(counter + 1);
     if (counter <= 1) counter = static_cast<std::uint8_t>(counter + 2);
   }
-  FUZZ_EXPECT(static_cast<std::uint8_t>(file[31]) == counter,
-         "write counter " + std::to_string(static_cast<std::uint8_t>(file[31])) + ", expected " + std::to_string(counter));
+  FUZZ_EXPECT(
+      static_cast<std::uint8_t>(file[31]) == counter,
+      "write counter " + std::to_string(static_cast<std::uint8_t>(file[31])) + ", expected " + std::to_string(counter));
   for (std::size_t i = 0; i < header_length; ++i)
     if (i != 31 && (i < 1 || i > 7)) FUZZ_EXPECT(file[i] == before[i], "header byte " + std::to_string(i) + " changed");
   FUZZ_EXPECT(file.compare(4, 4, dbf_image({}, titles).substr(4, 4)) == 0, "record count in the header");
@@ -101,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_EXPECT_EQUAL(got, wanted, "record " + std::to_string(t + 1) + " of title.dbf, title " + shown(titles[t]));
   }
   FUZZ_EXPECT(whole.console.errors.size() == wanted_errors.size(),
-         std::to_string(whole.console.errors.size()) + " errors shown, " + std::to_string(wanted_errors.size()) +
-             " expected");
+              std::to_string(whole.console.errors.size()) + " errors shown, " + std::to_string(wanted_errors.size()) +
+                  " expected");
   for (std::size_t e = 0; e < wanted_errors.size(); ++e) {
     FUZZ_EXPECT(whole.console.errors[e].code == 205, "error code " + std::to_string(whole.console.errors[e].code));
     FUZZ_EXPECT_EQUAL(whole.console.errors[e].text, wanted_errors[e], "error text");

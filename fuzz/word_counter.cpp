@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vq::fuzz;
   Bytes in(data, size);
   std::uint8_t limit_byte = in.byte();
-  std::size_t limit = limit_byte & 0x80 ? std::size_t{limit_byte & 0x7Fu} * 16
-                                        : vq::pipeline::WordCounter::default_table_limit_bytes;
+  std::size_t limit =
+      limit_byte & 0x80 ? std::size_t{limit_byte & 0x7Fu} * 16 : vq::pipeline::WordCounter::default_table_limit_bytes;
   bool four_letters = in.byte() & 1;
   auto mapped = [&](std::string text) {
     if (four_letters)
