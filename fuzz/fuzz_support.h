@@ -105,12 +105,17 @@ inline std::string shown(std::string_view bytes, std::size_t most = 200) {
 
 // Makes a fresh directory the working directory, once per process; the
 // targets that need files keep them there, each input overwriting the last.
-// In memory where there is such a file system: thousands of small files a
-// second are written and replaced.  (Corpus paths given to the fuzzer must
-// therefore be absolute.)
+// It is made in $TMPDIR when that is set (fuzz/run.sh points it into a
+// directory it removes afterwards: libFuzzer ends without running exit
+// handlers), else in memory where there is such a file system, since
+// thousands of small files a second are written and replaced.  Corpus paths
+// given to the fuzzer must therefore be absolute.
 inline void enter_scratch_dir() {
   static bool entered = [] {
-    std::string pattern = (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = tmpdir != nullptr && *tmpdir != '\0'        ? tmpdir
+                          : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                      : "/tmp";
     pattern += "/vq-fuzz.XXXXXX";
     const char* path = ::mkdtemp(pattern.data());
     if (path == nullptr || ::chdir(path) != 0) fail("cannot make a scratch directory");

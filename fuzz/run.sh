@@ -34,8 +34,10 @@ share() {
 }
 
 # New inputs go to a corpus of their own; the committed seeds stay as they are.
-work=$(mktemp -d)
+# The targets' scratch files go there too (in memory where there is room).
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
 status=0
 summary=""
 for target in "${targets[@]}"; do
