@@ -1,6 +1,6 @@
-// Whole runs on input of every shape the fuzz target starts from, and on
-// every input it has found a fault with: each file of fuzz/corpus/ is one
-// case (format in tests/testing/job_case.h).  After each run every table must
+// Whole runs on input of every shape the whole-run fuzz target starts from,
+// and on every input it has found a fault with: each file of
+// fuzz/corpus/whole_run/ is one case (format in tests/testing/job_case.h).  After each run every table must
 // be a whole file whose header agrees with its records, with numbers in its
 // numeric cells, `coocc` symmetric, every cosine between 0 and 1, and no
 // error shown but the field overflows that such input may cause.
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path corpus = fs::path(VQ_SOURCE_DIR) / "fuzz" / "corpus";
+const fs::path corpus = fs::path(VQ_SOURCE_DIR) / "fuzz" / "corpus" / "whole_run";
 
 std::vector<std::string> corpus_cases() {
   std::vector<std::string> names;

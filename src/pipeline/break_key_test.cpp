@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "testing/job_case.h"
+#include "worktables/disk_file.h"
 
 namespace vq::pipeline {
 namespace {
@@ -79,6 +80,63 @@ TEST(BreakKey, InTheMiddleOfARowTheCellsBeforeItAreWritten) {
   }
   EXPECT_EQ(matrix_partial, (std::set<std::size_t>{1, 2, 3, 4}));
   EXPECT_EQ(cosine_partial, (std::set<std::size_t>{1, 2, 3, 4}));
+}
+
+// The break key confirmed at one poll, and from that moment on every write
+// fails, as on a disk that has just gone: the tables are then closed on the
+// way out, and their last writes fail.
+class BreakOnAGoneDisk final : public BreakKey {
+ public:
+  explicit BreakOnAGoneDisk(long at_poll) : at_poll_(at_poll) {}
+  ~BreakOnAGoneDisk() override { worktables::DiskFile::clear_injected_failure(); }
+  void poll() override {
+    if (++polls != at_poll_) return;
+    worktables::DiskFile::inject_write_failure(0);
+    throw JobEnd{0};
+  }
+  long polls = 0;
+
+ private:
+  long at_poll_;
+};
+
+TEST(BreakKey, AbortWhileTheTablesAreClosedAfterTheBreakEndsWith2) {
+  // The break key alone ends the run with 0; an Abort on a write that fails
+  // while the tables are closed after it is still an Abort, and ends it with 2.
+  auto run = [](long poll, ErrorAnswer answer) {
+    testing::ScratchDir dir;
+    testing::write_file("words.txt", "cell\ncycle\n");
+    testing::write_file("text.txt", "cell cycle\ncell growth\n");
+    console::ScriptedConsole console;
+    console.answers.push_back("words");
+    console.error_answers.push_back(answer);
+    BreakOnAGoneDisk break_key(poll);
+    Session session{console, break_key};
+    worktables::Workspace ws{console};
+    LineOutput output{console, [&console](std::string_view text) { console.write_line(text); }};
+    Job job{session, console, ws, output};
+    int exit_code = run_to_end(job);
+    worktables::DiskFile::clear_injected_failure();
+    std::vector<std::string> problems = testing::directory_problems(false);
+    return std::tuple{exit_code, console.errors, break_key.polls, problems};
+  };
+  long polls_in_a_run = std::get<2>(run(0, ErrorAnswer::abort));
+  ASSERT_GT(polls_in_a_run, 100);
+  int breaks_with_a_failed_close = 0;
+  for (long poll = 1; poll <= polls_in_a_run; ++poll) {
+    for (ErrorAnswer answer : {ErrorAnswer::abort, ErrorAnswer::ignore}) {
+      SCOPED_TRACE("break at poll " + std::to_string(poll) + (answer == ErrorAnswer::abort ? ", Abort" : ", Ignore"));
+      auto [exit_code, errors, polls, problems] = run(poll, answer);
+      if (!errors.empty()) {
+        EXPECT_EQ(title_line(errors[0]), "I/O error 103");
+        if (answer == ErrorAnswer::abort) ++breaks_with_a_failed_close;
+      }
+      EXPECT_EQ(exit_code, answer == ErrorAnswer::abort && !errors.empty() ? 2 : 0);
+      for (const std::string& problem : problems) ADD_FAILURE() << problem;
+    }
+  }
+  // Many moments of a run leave a write for the close.
+  EXPECT_GT(breaks_with_a_failed_close, 10);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "common/text.h"
 
@@ -22,9 +23,9 @@ class LineReader {
   bool next(std::string& read) {
     read.clear();
     while (read.size() < limit_) {
-      if (position_ == buffer_.size() && !refill()) break;
-      std::size_t wanted = std::min(limit_ - read.size(), buffer_.size() - position_);
-      const char* start = buffer_.data() + position_;
+      if (position_ == held_ && !refill()) break;
+      std::size_t wanted = std::min(limit_ - read.size(), held_ - position_);
+      const char* start = buffer_.get() + position_;
       const void* newline = std::memchr(start, '\n', wanted);
       std::size_t taken = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1 : wanted;
       read.append(start, taken);
@@ -36,9 +37,10 @@ class LineReader {
 
  private:
   bool refill() {
-    buffer_.resize(chunk_size);
-    std::size_t got = file_.read_at(offset_, buffer_.data(), chunk_size, errors_);
-    buffer_.resize(got);
+    // Taken once and never cleared: only the bytes read are ever looked at.
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(chunk_size);
+    std::size_t got = file_.read_at(offset_, buffer_.get(), chunk_size, errors_);
+    held_ = got;
     offset_ += got;
     position_ = 0;
     return got > 0;
@@ -47,7 +49,8 @@ class LineReader {
   DiskFile& file_;
   std::size_t limit_;
   ErrorHandler& errors_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t held_ = 0;
   std::size_t position_ = 0;
   std::uint64_t offset_ = 0;
 };
