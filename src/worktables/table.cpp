@@ -193,8 +193,13 @@ bool Table::load_structure() {
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_size_ < needed) return false;
   buffer_.assign(record_length_, ' ');
+  window_.reset(record_length_, write_window_bytes);
   return true;
 }
+
+void Table::remember_structure() { StructureCache::instance().store(file_, header_length_, structure_); }
+
+void Table::forget_structure() { StructureCache::instance().forget(file_); }
 
 int Table::find_field(std::string_view name) const {
   std::string wanted = upper(alltrim(name));
@@ -214,104 +219,6 @@ void Table::commit_modified() {
   if (!modified_) return;
   count_record_write();
   modified_ = false;
-}
-
-bool Table::write_now(std::uint64_t offset, const void* data, std::size_t size) {
-  wrote_ = true;
-  note_own_write();
-  // Counted as failed until it is known to have gone through: an Abort on
-  // the failure unwinds from inside the write.
-  bool failed_before = write_failed_;
-  write_failed_ = true;
-  if (!file_.write_at(offset, data, size, *errors_)) return false;
-  write_failed_ = failed_before;
-  file_size_ = std::max(file_size_, offset + size);
-  return true;
-}
-
-bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
-  // Writes wait only while header writes do (see defer_header_writes).
-  // After a failure every write goes straight to the disk, so that the next
-  // one tells at once whether the disk takes bytes again.
-  if (write_failed_ || !defer_headers_) {
-    if (!drain_window()) return false;
-    return write_now(offset, data, size);
-  }
-  std::uint64_t window_end = window_start_ + window_.size();
-  if (!window_.empty() && (offset < window_start_ || offset > window_end)) {
-    if (!drain_window()) return false;
-  }
-  if (window_.empty()) window_start_ = offset;
-  auto at = static_cast<std::size_t>(offset - window_start_);
-  const auto* bytes = static_cast<const char*>(data);
-  if (at == window_.size()) {
-    window_.append(bytes, size);
-  } else {
-    std::size_t inside = std::min(size, window_.size() - at);
-    std::memcpy(window_.data() + at, bytes, inside);
-    window_.append(bytes + inside, size - inside);
-  }
-  file_size_ = std::max(file_size_, offset + size);
-  if (window_.size() >= write_window_bytes) return drain_window();
-  return true;
-}
-
-bool Table::drain_window() {
-  if (window_.empty()) return true;
-  std::string bytes;
-  bytes.swap(window_);
-  bool ok = write_now(window_start_, bytes.data(), bytes.size());
-  bytes.clear();
-  window_.swap(bytes);  // keeps the room for the next window
-  return ok;
-}
-
-bool Table::drain() {
-  bool ok = drain_window();
-  if (header_dirty_) {
-    header_dirty_ = false;
-    put_u32(&header_[dbf::count_offset], whole_records_held(get_u32(&header_[dbf::count_offset])));
-    if (write_now(0, header_.data(), header_.size())) {
-      counted_on_disk_ = get_u32(&header_[dbf::count_offset]);
-    } else {
-      // Part of the header may have reached the disk: its count is whatever
-      // the file now says.
-      std::uint8_t count[4];
-      IgnoreErrors quiet;
-      if (file_.read_at(dbf::count_offset, count, sizeof count, quiet) == sizeof count)
-        counted_on_disk_ = get_u32(count);
-      ok = false;
-    }
-  }
-  return ok;
-}
-
-std::uint32_t Table::whole_records_held(std::uint32_t count) const {
-  // The header never counts a record whose write failed at the end of the
-  // file (a full disk): it counts the whole records the file holds.
-  std::uint64_t size = file_size();
-  std::uint64_t held = size > header_length_ ? (size - header_length_) / record_length_ : 0;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, held));
-}
-
-void Table::defer_header_writes(bool defer) {
-  defer_headers_ = defer;
-  if (!defer) drain();
-}
-
-std::uint64_t Table::file_size() const {
-  // The size is tracked as we write; only a failed write leaves it unknown.
-  return write_failed_ ? file_.size() : file_size_;
-}
-
-bool Table::flush_buffer() {
-  if (!unflushed_) return true;
-  unflushed_ = false;
-  if (!write_at(record_offset(recno_), buffer_.data(), record_length_)) return false;
-  if (recno_ >= cache_first_ && recno_ < cache_first_ + cache_records_)
-    std::memcpy(read_cache_.data() + (recno_ - cache_first_) * record_length_, buffer_.data(),
-                record_length_);
-  return true;
 }
 
 void Table::set_current(std::uint32_t record) {
@@ -341,22 +248,13 @@ void Table::fetch() const {
     std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), *errors_);
     // A record the file lacks (its write failed and was ignored) reads blank.
     std::fill(read_cache_.begin() + static_cast<std::ptrdiff_t>(got), read_cache_.end(), ' ');
-    overlay_window(record_offset(record), read_cache_);
+    window_.overlay(record, wanted, read_cache_.data());
     cache_first_ = record;
     cache_records_ = wanted;
   }
   last_fetched_ = record;
   std::memcpy(buffer_.data(), read_cache_.data() + (record - cache_first_) * record_length_,
               record_length_);
-}
-
-void Table::overlay_window(std::uint64_t offset, std::string& bytes) const {
-  if (window_.empty()) return;
-  std::uint64_t from = std::max(offset, window_start_);
-  std::uint64_t to = std::min(offset + bytes.size(), window_start_ + window_.size());
-  if (from >= to) return;
-  std::memcpy(bytes.data() + (from - offset), window_.data() + (from - window_start_),
-              static_cast<std::size_t>(to - from));
 }
 
 bool Table::deleted() const {
@@ -378,7 +276,14 @@ void Table::go_to(std::uint32_t record) {
     order_position_ = static_cast<std::size_t>(it - order.begin());
   }
   if (record == recno_ && record >= 1 && record <= record_count_) return;
+  move_to(record);
+}
+
+void Table::move_to(std::uint32_t record) {
   flush_buffer();
+  // A pass that turns back ends a run of writes: what waits goes out, so
+  // that a table written and then gone over again holds its records.
+  if (record < recno_) drain_window();
   set_current(record);
 }
 
@@ -387,16 +292,14 @@ void Table::go_to_order_position(std::size_t position) {
   order_position_ = std::min(position, order.size());
   std::uint32_t record = order_position_ < order.size() ? order[order_position_] : record_count_ + 1;
   if (record == recno_ && record <= record_count_) return;
-  flush_buffer();
-  set_current(record);
+  move_to(record);
 }
 
 void Table::go_top() {
   commit_modified();
   if (index_ != nullptr) return go_to_order_position(0);
   if (recno_ == 1 && record_count_ >= 1) return;
-  flush_buffer();
-  set_current(1);
+  move_to(1);
 }
 
 void Table::go_bottom() {
@@ -404,8 +307,7 @@ void Table::go_bottom() {
   if (index_ != nullptr)
     return go_to_order_position(index_->order().empty() ? 0 : index_->order().size() - 1);
   if (recno_ == record_count_ && record_count_ >= 1) return;
-  flush_buffer();
-  set_current(record_count_ >= 1 ? record_count_ : 1);
+  move_to(record_count_ >= 1 ? record_count_ : 1);
 }
 
 void Table::skip(std::int64_t records) {
@@ -418,8 +320,7 @@ void Table::skip(std::int64_t records) {
   if (target < 1) target = 1;
   if (target > static_cast<std::int64_t>(record_count_)) target = record_count_ + 1;
   if (target == recno_ && !eof()) return;
-  flush_buffer();
-  set_current(static_cast<std::uint32_t>(target));
+  move_to(static_cast<std::uint32_t>(target));
 }
 
 std::string_view Table::field_bytes(std::size_t index) const {
@@ -645,29 +546,6 @@ void Table::mark_deleted() {
   unflushed_ = true;
 }
 
-void Table::write_header_if_pending() {
-  if (pending_writes_ == 0) return;
-  unsigned p = pending_writes_;
-  unsigned c = (header_[dbf::write_counter_offset] + p) % 256;
-  if (c <= p) c = (c + 2) % 256;
-  header_[dbf::write_counter_offset] = static_cast<std::uint8_t>(c);
-  stamp_date(header_, today());
-  pending_writes_ = 0;
-  put_u32(&header_[dbf::count_offset], record_count_);
-  header_dirty_ = true;
-  if (!defer_headers_) drain();
-}
-
-void Table::settle_length() {
-  // A table that was only read is left exactly as it was, and a header
-  // still to be written will count what the file holds.
-  if (!written_ || header_dirty_) return;
-  std::uint64_t agreed = header_length_ + static_cast<std::uint64_t>(counted_on_disk_) * record_length_;
-  if (file_size() <= agreed) return;
-  note_own_write();
-  if (file_.truncate(agreed, *errors_)) file_size_ = agreed;
-}
-
 std::string Table::column_bytes(std::size_t index) {
   commit_modified();
   flush_buffer();
@@ -770,77 +648,6 @@ void Table::clear_indexes() {
     index_->close(write_counter());
     index_.reset();
   }
-}
-
-bool Table::finish_close(bool keep) {
-  if (!file_.is_open()) return false;
-  if (!keep) defer_headers_ = false;
-  // However the writes went, and also when the user aborts on a failed one,
-  // the file is left holding exactly the records its header counts: a
-  // record cut short, or written but not counted because the header write
-  // failed, is cut off.
-  StructureCache& cache = StructureCache::instance();
-  try {
-    clear_indexes();
-    // A table whose write failed is not kept: what waits goes out now.
-    if (!defer_headers_ || write_failed_) drain();
-  } catch (const JobEnd&) {
-    if (header_dirty_) {
-      // The user chose to stop: what can still be written of the header is
-      // written without asking again.
-      IgnoreErrors quiet;
-      ErrorHandler* errors = std::exchange(errors_, &quiet);
-      drain();
-      errors_ = errors;
-    }
-    settle_length();
-    cache.forget(file_);
-    file_.close();
-    throw;
-  }
-  settle_length();
-  if (write_failed_) {
-    cache.forget(file_);
-    file_.close();
-    return false;
-  }
-  return true;
-}
-
-void Table::close() {
-  if (finish_close(false)) let_go();
-}
-
-bool Table::close_keeping() {
-  if (!finish_close(true)) return false;
-  if (stale()) {
-    close();
-    return false;
-  }
-  changes_when_kept_ = file_changes();
-  return true;
-}
-
-bool Table::resume(ErrorHandler& errors) {
-  if (!file_.is_open()) return false;
-  if (stale() || file_changes() != changes_when_kept_) {
-    close();
-    return false;
-  }
-  errors_ = &errors;
-  record_count_ = get_u32(&header_[dbf::count_offset]);
-  written_ = false;
-  set_current(1);
-  return true;
-}
-
-void Table::let_go() {
-  if (!file_.is_open()) return;
-  // The next open of this file finds its structure here, as long as the file
-  // is still the size this table left it at.
-  if (wrote_) file_.look_again();
-  StructureCache::instance().store(file_, header_length_, structure_);
-  file_.park();
 }
 
 }  // namespace vq::worktables

@@ -10,10 +10,11 @@
 // exactly the bytes the literal sequence of writes would have left.
 //
 // Header writes happen only when the table closes, when its index list is
-// cleared, and (through the pack) when the file is replaced.  In a loop that
-// closes and opens the same table once per title, the header write and the
-// record writes next to one another may wait in memory (see
-// defer_header_writes); the bytes the file ends up with are the same.
+// cleared, and (through the pack) when the file is replaced.  Record writes
+// wait in a write-behind buffer and go out in large writes (write_behind.h
+// says when, and what a failure does); in a loop that closes and opens the
+// same table once per title, the header write waits too (see
+// defer_header_writes).  The bytes the file ends up with are the same.
 //
 // The job opens some tables once per title, so an open has to be cheap: it
 // reads the 32 header bytes and takes the parsed descriptors from a small
@@ -37,6 +38,7 @@
 #include "common/run_error.h"
 #include "worktables/dbf_layout.h"
 #include "worktables/disk_file.h"
+#include "worktables/write_behind.h"
 
 namespace vq::worktables {
 
@@ -152,9 +154,9 @@ class Table {
   // Gives up a closed table's file (the descriptor may serve a later open).
   void let_go();
   // While on, a header write waits in memory until the table is closed for
-  // good, drained or packed, and so do the record writes next to it in the
-  // file: a table closed and opened again once per title then costs a few
-  // large writes instead of two small ones per title.  Off writes what waits.
+  // good, drained or packed, and the record writes wait past a close: a
+  // table closed and opened again once per title then costs a few large
+  // writes instead of two small ones per title.  Off writes what waits.
   void defer_header_writes(bool defer);
   // Writes what waits now, and goes on deferring as before.
   void write_waiting() { drain(); }
@@ -182,12 +184,21 @@ class Table {
   // False when the close left the file let go already.
   // keep: writes that may wait stay waiting (see defer_header_writes).
   bool finish_close(bool keep);
+  // The parsed structure for the next open of this file, or not.
+  void remember_structure();
+  void forget_structure();
   bool write_now(std::uint64_t offset, const void* data, std::size_t size);
+  // A record write: it waits in the write-behind buffer, or goes straight
+  // to the disk after a failure.  False when a write failed (and the user
+  // went on).
+  bool write_record(std::uint32_t record, const char* bytes);
   bool drain_window();
-  // Writes what waits: the write window, then a header not yet written.
+  // After a refused write of that record at the end of the file: what came
+  // after it is dropped, as one-by-one writes would have refused it.
+  void refuse_from(std::uint32_t record);
+  // Writes what waits: the write-behind buffer, then a header not yet written.
   bool drain();
   std::uint32_t whole_records_held(std::uint32_t count) const;
-  void overlay_window(std::uint64_t offset, std::string& bytes) const;
   void bind_write_count();
   void note_own_write();
   bool stale() const { return stale_ || *file_writes_ != writes_seen_; }
@@ -195,8 +206,9 @@ class Table {
   void commit_modified();
   // False when the write failed (and the user went on).
   bool flush_buffer();
-  bool write_at(std::uint64_t offset, const void* data, std::size_t size);
   std::uint64_t file_size() const;
+  // Moves off the current record (writing it when modified) to that one.
+  void move_to(std::uint32_t record);
   // Makes the record current; its bytes are read when first needed.
   void set_current(std::uint32_t record);
   void ensure_loaded() const {
@@ -257,11 +269,9 @@ class Table {
   // The structure last found to have this table's layout.
   mutable std::shared_ptr<const Structure> layout_checked_for_;
 
-  // Writes not yet made, as one run of bytes from window_start_: record
-  // writes next to each other become one write.  Reads see them.
+  // Record writes not yet made (see write_behind.h).  Reads see them.
   static constexpr std::size_t write_window_bytes = 1 << 20;
-  std::string window_;
-  std::uint64_t window_start_ = 0;
+  WriteBehind window_;
   bool defer_headers_ = false;
   // header_ holds a header write still to be made.
   bool header_dirty_ = false;
