@@ -514,6 +514,7 @@ TEST_F(TableTest, AfterFailedWritesTheFileHoldsExactlyWhatItsHeaderCounts) {
       {"gone within the second record: the header stays", 16, false, ErrorAnswer::ignore, 0},
       {"gone within the second record, Abort", 16, false, ErrorAnswer::abort, 0},
       {"gone before the header", 33, false, ErrorAnswer::ignore, 0},
+      {"gone within the header, Abort: its count reached the disk", 33 + 8, false, ErrorAnswer::abort, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
