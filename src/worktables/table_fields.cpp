@@ -1,0 +1,239 @@
+// Field values in and out of the current record: reading a field's bytes
+// and numbers, and writing texts, numbers and rows of counts in the form the
+// table's fields store them.  Every write here changes only the record
+// buffer; the record goes to the file as the table moves off it.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "common/text.h"
+#include "worktables/table.h"
+
+namespace vq::worktables {
+namespace {
+
+constexpr int overflow_code = 205;
+constexpr std::string_view field_put = "FieldPut() or REPLACE...";
+constexpr std::string_view illegal_value = "illegal field value";
+
+// Whether a numeric field's bytes are already the text that writing their
+// value would store (whole numbers only; other fields take the long way).
+bool canonical_whole_number(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t width = bytes.size();
+  while (i < width && bytes[i] == ' ') ++i;
+  if (i == width) return false;
+  if (bytes[i] == '-') {
+    // "-0..." never: minus zero is written "0", and no number starts with 0.
+    if (++i == width || bytes[i] == '0') return false;
+  } else if (bytes[i] == '0') {
+    return i + 1 == width;
+  }
+  for (; i < width; ++i)
+    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
+  return true;
+}
+
+std::string format(const char* pattern, auto... values) {
+  int length = std::snprintf(nullptr, 0, pattern, values...);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), pattern, values...);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string_view Table::field_bytes(std::size_t index) const {
+  ensure_loaded();
+  const Field& f = field(index);
+  return std::string_view(buffer_).substr(f.offset, static_cast<std::size_t>(f.width));
+}
+
+Number Table::field_value(std::size_t index) const {
+  const Field& f = field(index);
+  return Number{read_number(field_bytes(index)), f.decimals, f.width};
+}
+
+double Table::field_number(std::size_t index) const { return read_number(field_bytes(index)); }
+
+void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
+  out.clear();
+  if (eof()) return;
+  ensure_loaded();
+  const char* record = buffer_.data();
+  const std::vector<Field>& fields = structure_->fields;
+  const std::uint16_t* field_at = structure_->field_at.data();
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t low7 = ones * 127;
+  // Eight bytes at a time: whether any of them lies from '1' to '9', by the
+  // "byte between m and n" test (exact for every byte value).
+  auto any_nonzero_digit = [](std::uint64_t x) {
+    std::uint64_t low = x & low7;
+    return ((ones * (127 + '9' + 1) - low) & ~x & (low + ones * (127 - '0')) & (ones * 128)) != 0;
+  };
+  std::size_t i = 1;
+  while (i < record_length_) {
+    if (i + 8 <= record_length_) {
+      std::uint64_t x;
+      std::memcpy(&x, record + i, sizeof x);
+      if (!any_nonzero_digit(x)) {
+        i += 8;
+        continue;
+      }
+    }
+    std::size_t end = std::min(i + 8, record_length_);
+    for (; i < end; ++i)
+      if (record[i] >= '1' && record[i] <= '9') break;
+    if (i == end) continue;
+    const Field& f = fields[field_at[i]];
+    double value = read_number(std::string_view(record + f.offset, static_cast<std::size_t>(f.width)));
+    if (value != 0) out.emplace_back(field_at[i], value);
+    i = f.offset + static_cast<std::size_t>(f.width);
+  }
+}
+
+void Table::replace_text(std::size_t index, std::string_view value) {
+  if (eof()) return;
+  ensure_loaded();
+  const Field& f = field(index);
+  if (f.type == 'N') return replace_number(index, read_number(value));
+  auto width = static_cast<std::size_t>(f.width);
+  if (value.size() > width) {
+    std::size_t trimmed = trim(value).size();
+    if (trimmed > width) {
+      std::string shown(value.substr(0, std::min<std::size_t>(20, trimmed)));
+      std::string message = format("Character field overflow, loosing data;'%s...' trimmed lenght=%zu > C%d.0 field",
+                                   shown.c_str(), trimmed, f.width);
+      raise(*errors_, engine_error(overflow_code, field_put, message, illegal_value));
+    }
+    value = value.substr(0, width);
+  }
+  char* out = buffer_.data() + f.offset;
+  std::memcpy(out, value.data(), value.size());
+  std::memset(out + value.size(), ' ', width - value.size());
+  modified_ = true;
+  unflushed_ = true;
+}
+
+void Table::replace_number(std::size_t index, double value) {
+  if (eof()) return;
+  ensure_loaded();
+  const Field& f = field(index);
+  if (f.type != 'N') return replace_text(index, to_text(Number{value, 0, Number::no_width}));
+  auto width = static_cast<std::size_t>(f.width);
+  char* out = buffer_.data() + f.offset;
+  // Runs of cells get the same value (mostly 0): the last text is reused.
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  if (bits == last_cell_.bits && f.width == last_cell_.width && f.decimals == last_cell_.decimals) {
+    std::memcpy(out, last_cell_.text.data(), width);
+    modified_ = true;
+    unflushed_ = true;
+    return;
+  }
+  // The common case, a text that fits, without building a string.
+  char short_text[short_text_room];
+  std::size_t length = short_fixed_text(value, f.decimals, short_text);
+  if (length > 0 && length <= width) {
+    std::memset(out, ' ', width - length);
+    std::memcpy(out + width - length, short_text, length);
+    if (width <= last_cell_.text.size()) {
+      last_cell_ = LastCell{bits, f.width, f.decimals, {}};
+      std::memcpy(last_cell_.text.data(), out, width);
+    }
+    modified_ = true;
+    unflushed_ = true;
+    return;
+  }
+  std::string text = fixed_text(value, f.decimals);
+  if (text.size() > width) {
+    double rounded = round_field(value, f.decimals);
+    std::string message = format("numeric field overflow in assign;%.*f = %.*f > N%d.%d field",
+                                 f.decimals + 2, value, f.decimals, rounded, f.width, f.decimals);
+    raise(*errors_, engine_error(overflow_code, field_put, message, illegal_value));
+    text.clear();
+  }
+  std::memset(out, ' ', width - text.size());
+  std::memcpy(out + width - text.size(), text.data(), text.size());
+  modified_ = true;
+  unflushed_ = true;
+}
+
+void Table::replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values) {
+  if (eof()) return;
+  ensure_loaded();
+  const std::vector<Field>& all = structure_->fields;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (fields[k] < 0) continue;
+    auto index = static_cast<std::size_t>(fields[k]);
+    const Field& f = all[index];
+    // The digits, last first; a whole number's text is just its digits.
+    char digits[10];
+    std::size_t length = 0;
+    std::uint32_t value = values[k];
+    do {
+      digits[length++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    auto width = static_cast<std::size_t>(f.width);
+    if (f.type != 'N' || f.decimals != 0 || length > width) {
+      replace_number(index, values[k]);
+      continue;
+    }
+    // Byte by byte: a cell is a few bytes, shorter than a call to memset.
+    char* out = buffer_.data() + f.offset;
+    for (std::size_t i = 0; i < width - length; ++i) out[i] = ' ';
+    for (std::size_t i = 0; i < length; ++i) out[width - 1 - i] = digits[i];
+    modified_ = true;
+    unflushed_ = true;
+  }
+}
+
+void Table::copy_values_from(const Table& source) {
+  if (eof()) return;
+  ensure_loaded();
+  const std::vector<Field>& fields = structure_->fields;
+  if (!same_layout(source)) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const Field& f = fields[i];
+      std::string_view bytes = source.field_bytes(i);
+      if (f.type == 'C' || (f.decimals == 0 && canonical_whole_number(bytes))) {
+        std::memcpy(buffer_.data() + f.offset, bytes.data(), bytes.size());
+        modified_ = unflushed_ = true;
+      } else {
+        replace_number(i, source.field_number(i));
+      }
+    }
+    return;
+  }
+  // The same fields at the same places: the record's bytes are taken whole,
+  // and only the numbers that writing would store differently are written.
+  std::string_view from = source.record_bytes();
+  std::memcpy(buffer_.data() + 1, from.data() + 1, record_length_ - 1);
+  modified_ = unflushed_ = true;
+  for (const Structure::NumberField& f : structure_->numbers) {
+    const char* cell = from.data() + f.offset;
+    // Most cells of a count matrix are blanks and a final 0.
+    if (f.decimals == 0 && f.width > 0 && cell[f.width - 1] == '0' &&
+        std::all_of(cell, cell + f.width - 1, [](char c) { return c == ' '; }))
+      continue;
+    std::string_view bytes(cell, f.width);
+    if (f.decimals == 0 && canonical_whole_number(bytes)) continue;
+    replace_number(f.index, read_number(bytes));
+  }
+}
+
+bool Table::same_layout(const Table& other) const {
+  if (layout_checked_for_ == other.structure_) return true;
+  const std::vector<Field>& mine = structure_->fields;
+  const std::vector<Field>& theirs = other.structure_->fields;
+  if (record_length_ != other.record_length_ || mine.size() != theirs.size()) return false;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    if (mine[i].offset != theirs[i].offset || mine[i].width != theirs[i].width || mine[i].type != theirs[i].type)
+      return false;
+  layout_checked_for_ = other.structure_;
+  return true;
+}
+
+}  // namespace vq::worktables
