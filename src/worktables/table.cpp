@@ -150,6 +150,15 @@ bool Table::load_structure() {
         parsed->numbers.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(f.offset),
                                    static_cast<std::uint8_t>(f.width), static_cast<std::uint8_t>(f.decimals)});
     }
+    parsed->zero_row.assign(record_length, ' ');
+    std::size_t next = 1;
+    parsed->zero_row_exact = true;
+    for (const Field& f : parsed->fields) {
+      if (f.offset != next || (f.type == 'N' && (f.decimals != 0 || f.width < 1))) parsed->zero_row_exact = false;
+      next = f.offset + static_cast<std::size_t>(f.width);
+      if (f.type == 'N' && f.width >= 1 && next <= record_length) parsed->zero_row[next - 1] = '0';
+    }
+    if (next != record_length) parsed->zero_row_exact = false;
     structure_ = std::move(parsed);
     cache.store(file_, header_length, structure_);
   }

@@ -176,7 +176,32 @@ class Table {
       std::uint8_t decimals;
     };
     std::vector<NumberField> numbers;
+    // A record whose whole-number fields hold 0 as writing it stores it,
+    // blanks elsewhere.  Exact: the fields fill the record after the flag
+    // in order, and every numeric field is a whole-number field of one byte
+    // or more, so that a field whose bytes equal the zero row's reads 0 as
+    // written.
+    std::string zero_row;
+    bool zero_row_exact = false;
   };
+  // How a row of counts goes into the record, worked out once for the list
+  // of fields the job gives for every title.
+  struct CountPlan {
+    std::shared_ptr<const Structure> structure;
+    std::vector<int> fields;
+    // Every listed field is a distinct whole-number field, so the row can
+    // start from the zero row and only the counts other than 0 be written.
+    bool from_zero_row = false;
+    // Runs of listed fields next to one another, as (offset, length).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+    // For each entry of the list, the largest count its field's width holds.
+    std::vector<std::uint32_t> largest;
+  };
+  const CountPlan& count_plan(std::span<const int> fields);
+  void replace_counts_one_by_one(std::span<const int> fields, std::span<const std::uint32_t> values);
+  // After a whole record was copied from one of the same layout, with an
+  // exact zero row: the numbers that writing would store differently.
+  void rewrite_uncommon_cells(std::string_view from);
   struct StructureCache;
 
   Table(DiskFile file, ErrorHandler& errors);
@@ -266,6 +291,7 @@ class Table {
     std::array<char, 20> text{};
   };
   LastCell last_cell_;
+  std::unique_ptr<CountPlan> count_plan_;
   // The structure last found to have this table's layout.
   mutable std::shared_ptr<const Structure> layout_checked_for_;
 

@@ -160,9 +160,67 @@ void Table::replace_number(std::size_t index, double value) {
   unflushed_ = true;
 }
 
+const Table::CountPlan& Table::count_plan(std::span<const int> fields) {
+  if (count_plan_ && count_plan_->structure == structure_ && std::ranges::equal(count_plan_->fields, fields))
+    return *count_plan_;
+  auto plan = std::make_unique<CountPlan>();
+  plan->structure = structure_;
+  plan->fields.assign(fields.begin(), fields.end());
+  plan->largest.assign(fields.size(), UINT32_MAX);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+  bool whole_numbers = true;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (fields[k] < 0) continue;
+    const Field& f = field(static_cast<std::size_t>(fields[k]));
+    if (f.type != 'N' || f.decimals != 0 || f.width < 1) whole_numbers = false;
+    std::uint64_t largest = 1;
+    for (int d = 0; d < f.width && largest <= UINT32_MAX; ++d) largest *= 10;
+    plan->largest[k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(largest - 1, UINT32_MAX));
+    cells.emplace_back(static_cast<std::uint32_t>(f.offset), static_cast<std::uint32_t>(f.width));
+  }
+  std::ranges::sort(cells);
+  bool distinct = std::ranges::adjacent_find(cells, [](const auto& a, const auto& b) {
+                    return a.first == b.first;
+                  }) == cells.end();
+  plan->from_zero_row = whole_numbers && distinct;
+  for (const auto& [offset, width] : cells) {
+    if (!plan->runs.empty() && plan->runs.back().first + plan->runs.back().second == offset)
+      plan->runs.back().second += width;
+    else
+      plan->runs.emplace_back(offset, width);
+  }
+  count_plan_ = std::move(plan);
+  return *count_plan_;
+}
+
 void Table::replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values) {
   if (eof()) return;
   ensure_loaded();
+  const CountPlan& plan = count_plan(fields);
+  bool fits = plan.from_zero_row;
+  for (std::size_t k = 0; k < fields.size() && fits; ++k) fits = values[k] <= plan.largest[k];
+  // A count too wide for its field raises an error part-way through the
+  // row: that row is written one field after the other.
+  if (!fits) return replace_counts_one_by_one(fields, values);
+  if (plan.runs.empty()) return;
+  const char* zeros = structure_->zero_row.data();
+  for (const auto& [offset, length] : plan.runs) std::memcpy(buffer_.data() + offset, zeros + offset, length);
+  const std::vector<Field>& all = structure_->fields;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    std::uint32_t value = values[k];
+    if (fields[k] < 0 || value == 0) continue;
+    const Field& f = all[static_cast<std::size_t>(fields[k])];
+    // Over the zero's blanks and its 0: the digits, right-aligned.
+    char* out = buffer_.data() + f.offset + f.width;
+    do {
+      *--out = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+  }
+  modified_ = unflushed_ = true;
+}
+
+void Table::replace_counts_one_by_one(std::span<const int> fields, std::span<const std::uint32_t> values) {
   const std::vector<Field>& all = structure_->fields;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (fields[k] < 0) continue;
@@ -212,15 +270,35 @@ void Table::copy_values_from(const Table& source) {
   std::string_view from = source.record_bytes();
   std::memcpy(buffer_.data() + 1, from.data() + 1, record_length_ - 1);
   modified_ = unflushed_ = true;
+  if (structure_->zero_row_exact) return rewrite_uncommon_cells(from);
   for (const Structure::NumberField& f : structure_->numbers) {
-    const char* cell = from.data() + f.offset;
-    // Most cells of a count matrix are blanks and a final 0.
-    if (f.decimals == 0 && f.width > 0 && cell[f.width - 1] == '0' &&
-        std::all_of(cell, cell + f.width - 1, [](char c) { return c == ' '; }))
-      continue;
-    std::string_view bytes(cell, f.width);
+    std::string_view bytes(from.data() + f.offset, f.width);
     if (f.decimals == 0 && canonical_whole_number(bytes)) continue;
     replace_number(f.index, read_number(bytes));
+  }
+}
+
+void Table::rewrite_uncommon_cells(std::string_view from) {
+  // Most cells of a count matrix hold 0 as it is written: where eight bytes
+  // equal the zero row's, every cell within them is as writing stores it.
+  // The cells that share eight bytes that differ are looked at one by one.
+  const char* zeros = structure_->zero_row.data();
+  const std::vector<Field>& fields = structure_->fields;
+  const std::uint16_t* field_at = structure_->field_at.data();
+  std::size_t i = 1;
+  while (i < record_length_) {
+    if (i + 8 <= record_length_ && std::memcmp(from.data() + i, zeros + i, 8) == 0) {
+      i += 8;
+      continue;
+    }
+    std::size_t stop = std::min(i + 8, record_length_);
+    while (i < stop) {
+      std::uint16_t index = field_at[i];
+      const Field& f = fields[index];
+      std::string_view bytes(from.data() + f.offset, static_cast<std::size_t>(f.width));
+      if (f.type == 'N' && !canonical_whole_number(bytes)) replace_number(index, read_number(bytes));
+      i = f.offset + static_cast<std::size_t>(f.width);
+    }
   }
 }
 

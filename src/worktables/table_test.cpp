@@ -287,6 +287,60 @@ TEST_F(TableTest, NonzeroNumbersAreTheFieldsThatDoNotReadAsZero) {
   EXPECT_TRUE(got.empty());
 }
 
+// A row of counts starts from a prepared row of zeros where it can; it must
+// leave the record, and raise the errors, that writing each count in turn
+// leaves, whatever the list: gaps, a field twice, a count too wide (with
+// Ignore and with Abort part-way), fields that are not whole numbers.
+TEST_F(TableTest, ARowOfCountsIsWhatWritingEachCountInTurnLeaves) {
+  const std::vector<FieldEntry> fields = {
+      {"a", "N", 3, 0}, {"b", "N", 5, 0}, {"c", "C", 4, 0}, {"d", "N", 6, 2}, {"e", "N", 2, 0}};
+  struct Case {
+    const char* what;
+    std::vector<int> fields;
+    std::vector<std::uint32_t> values;
+    ErrorAnswer answer;
+  } cases[] = {
+      {"every whole-number field", {0, 1, 4}, {7, 0, 42}, ErrorAnswer::ignore},
+      {"gaps and a field twice: the last count stays", {1, -1, 1, 4}, {5, 9, 0, 3}, ErrorAnswer::ignore},
+      {"out of order", {4, 0, 1}, {0, 999, 12345}, ErrorAnswer::ignore},
+      {"too wide, Ignore", {0, 1, 4}, {1000, 3, 100}, ErrorAnswer::ignore},
+      {"too wide, Abort part-way", {1, 0, 4}, {3, 1000, 5}, ErrorAnswer::abort},
+      {"decimals and text", {3, 2, 0}, {7, 12, 0}, ErrorAnswer::ignore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    std::string records[2];
+    std::size_t errors_seen[2];
+    for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
+      RecordingErrors recorded;
+      recorded.answers = {c.answer, c.answer};
+      Workspace area{recorded};
+      ASSERT_TRUE(create_table(area, "t", fields));
+      ASSERT_TRUE(area.use("t"));
+      Table& t = *area.current();
+      // Twice: into a blank record, and over the first row's bytes.
+      for (int round = 0; round < 2; ++round) {
+        if (round == 0) t.append_blank();
+        try {
+          if (one_by_one)
+            for (std::size_t k = 0; k < c.fields.size(); ++k) {
+              if (c.fields[k] >= 0) t.replace_number(static_cast<std::size_t>(c.fields[k]), c.values[k]);
+            }
+          else
+            t.replace_counts(c.fields, c.values);
+        } catch (const JobEnd&) {
+        }
+        records[one_by_one] += t.record_bytes();
+      }
+      errors_seen[one_by_one] = recorded.errors.size();
+      area.close_all();
+    }
+    EXPECT_EQ(records[0], records[1]);
+    EXPECT_EQ(errors_seen[0], errors_seen[1]);
+  }
+}
+
 TEST_F(TableTest, EveryWayOfMovingReadsTheRecordsAsWritten) {
   // Enough records for several read-ahead chunks, each with its own text.
   Table& t = make({{"c", "C", 900, 0}});
