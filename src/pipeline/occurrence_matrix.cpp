@@ -120,7 +120,7 @@ void occurrence_matrix(Job& job, std::uint32_t v2) {
     // k leaves the words before it written, as it would one by one.
     std::size_t looked = 0;
     try {
-      for (; looked < in_use.size(); ++looked) job.step();
+      job.steps(in_use.size(), looked);
     } catch (const JobEnd&) {
       matrix.replace_counts(std::span(columns).first(looked), std::span(counts).first(looked));
       throw;
