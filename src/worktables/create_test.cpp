@@ -163,7 +163,8 @@ TEST_F(CreateTest, AnOldFileIsReplacedUnlessItIsOpen) {
 // A copied record is taken whole and only cells that writing would store
 // differently are written again; a table of whole-number cells only takes a
 // faster way to find them.  Both ways must leave the same bytes, for cells
-// written by other programs too, also where a cell straddles eight bytes.
+// written by other programs too, also where a cell straddles eight bytes,
+// with deleted records among them, and the writes counted the same.
 TEST_F(CreateTest, CopiedCellsAreAsWritingStoresThemWhicheverWayTheyAreFound) {
   const std::vector<std::string> rows = {
       "    0    0    0    0    0    0", "00012   12 -0  +5   1 2       ", "    0 0    0   7      -3     0",
@@ -181,15 +182,20 @@ TEST_F(CreateTest, CopiedCellsAreAsWritingStoresThemWhicheverWayTheyAreFound) {
     std::size_t header = 32 + 32 * fields.size() + 1;
     std::size_t record = 1 + 30 + (with_decimals ? 6 : 0);
     for (std::size_t r = 0; r < rows.size(); ++r) bytes.replace(header + r * record + 1, 30, rows[r]);
+    // A deleted record whose cells go over unchanged, and one with cells to write.
+    bytes[header] = '*';
+    bytes[header + 3 * record] = '*';
     testing::write_file("m.dbf", bytes);
     ASSERT_TRUE(ws.use("m"));
     ASSERT_TRUE(copy_table(ws, "m2"));
     ws.close_all();
     std::string copied = read_file("m2.dbf");
+    // The count of records and of record writes.
+    copies[with_decimals] += copied.substr(4, 4) + copied[31];
     for (std::size_t r = 0; r < rows.size(); ++r) copies[with_decimals] += copied.substr(header + r * record, 31) + "|";
   }
   EXPECT_EQ(copies[0], copies[1]);
-  EXPECT_EQ(copies[0].substr(0, 32), "     0    0    0    0    0    0|");
+  EXPECT_EQ(copies[0].substr(5, 32), "*    0    0    0    0    0    0|");
 }
 
 TEST_F(CreateTest, CopyingATablePutsEveryValue) {

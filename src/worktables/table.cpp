@@ -306,15 +306,7 @@ bool Table::append_blank() {
   // When the record before cannot be written (a full disk), the append is
   // the operation that failed: it adds nothing, so that an import or a copy
   // stops at the first record the disk refuses instead of failing on each.
-  if (!flush_buffer()) return false;
-  std::uint64_t end = record_offset(record_count_ + 1) + record_length_;
-  if (end > dbf::max_file_size) {
-    RunError error;
-    error.code = size_limit_code;
-    error.text = "Limit of 2GB reached, try SET LARGEFILE ON";
-    raise(*errors_, error);
-    return false;
-  }
+  if (!flush_buffer() || !room_for_another_record()) return false;
   ++record_count_;
   recno_ = record_count_;
   buffer_.assign(record_length_, ' ');
@@ -323,6 +315,75 @@ bool Table::append_blank() {
   unflushed_ = true;
   return true;
 }
+
+bool Table::room_for_another_record() {
+  std::uint64_t end = record_offset(record_count_ + 1) + record_length_;
+  if (end <= dbf::max_file_size) return true;
+  RunError error;
+  error.code = size_limit_code;
+  error.text = "Limit of 2GB reached, try SET LARGEFILE ON";
+  raise(*errors_, error);
+  return false;
+}
+
+void Table::append_copies(Table& source) {
+  source.go_top();
+  if (index_ == nullptr && source.index_ == nullptr && field_count() > 0 && structure_->zero_row_exact &&
+      same_layout(source))
+    return append_copies_in_blocks(source);
+  for (; !source.eof(); source.skip()) {
+    if (!append_blank()) break;
+    copy_values_from(source);
+    if (source.deleted()) mark_deleted();
+  }
+}
+
+void Table::append_copies_in_blocks(Table& source) {
+  // The source's waiting writes reach its file first: its records are read
+  // from there a block at a time.
+  source.commit_modified();
+  source.flush_buffer();
+  source.drain_window();
+  std::string block;
+  const std::uint32_t per_block =
+      static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+  for (std::uint32_t first = 1; first <= source.record_count_; first += per_block) {
+    std::uint32_t n = std::min(per_block, source.record_count_ - first + 1);
+    block.resize(static_cast<std::size_t>(n) * record_length_);
+    std::size_t got = source.file_.read_at(source.record_offset(first), block.data(), block.size(), *source.errors_);
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), ' ');
+    for (std::uint32_t r = 0; r < n; ++r) {
+      char* record = block.data() + static_cast<std::size_t>(r) * record_length_;
+      bool deleted = record[0] == dbf::deleted_flag;
+      std::size_t i = 1;
+      if (next_uncommon_cell(record, i) >= 0) {
+        // A cell to write again: this record takes the way of one by one.
+        source.set_current(first + r);
+        if (!append_blank()) return source.set_current(source.record_count_ + 1);
+        copy_values_from(source);
+        if (deleted) mark_deleted();
+        continue;
+      }
+      // As append_blank, the copy and a deletion mark would leave it: the
+      // record before written, this one appended, then written whole once
+      // more (counted now rather than when the table moves off it).
+      commit_modified();
+      if (!flush_buffer() || !room_for_another_record()) return source.set_current(source.record_count_ + 1);
+      ++record_count_;
+      recno_ = record_count_;
+      count_record_write();
+      count_record_write();
+      record[0] = deleted ? dbf::deleted_flag : ' ';
+      loaded_ = true;
+      // The current record's bytes are kept where a failed write needs them
+      // and at the end of each block.
+      if (write_failed_ || r + 1 == n) std::memcpy(buffer_.data(), record, record_length_);
+      if (!write_record(recno_, record)) return source.set_current(source.record_count_ + 1);
+    }
+  }
+  source.set_current(source.record_count_ + 1);
+}
+
 
 void Table::mark_deleted() {
   if (eof()) return;

@@ -125,6 +125,12 @@ class Table {
   // Puts every field value of the other table's current record into this
   // one's, field by field; both tables have the same fields.
   void copy_values_from(const Table& source);
+  // Appends a copy of every record of the source from its first on, as
+  // append_blank, copy_values_from and, for a deleted record, mark_deleted
+  // would one record after the other; stops where an append is refused.
+  // The source is left at its end.  Records whose bytes go over unchanged
+  // are copied in large blocks.
+  void append_copies(Table& source);
   // Marks the current record deleted and writes it.
   void mark_deleted();
   // Removes the records marked deleted: a fresh file (write counter 1) with
@@ -202,6 +208,13 @@ class Table {
   // After a whole record was copied from one of the same layout, with an
   // exact zero row: the numbers that writing would store differently.
   void rewrite_uncommon_cells(std::string_view from);
+  // From byte i of a record of this layout: the first whole-number field
+  // whose bytes writing would store differently (i then past it), or -1.
+  int next_uncommon_cell(const char* record, std::size_t& i) const;
+  // Raises the size-limit error when one more record would pass 2 GB.
+  bool room_for_another_record();
+  // append_copies for a source of the same layout with an exact zero row.
+  void append_copies_in_blocks(Table& source);
   struct StructureCache;
 
   Table(DiskFile file, ErrorHandler& errors);

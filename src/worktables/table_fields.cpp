@@ -278,16 +278,15 @@ void Table::copy_values_from(const Table& source) {
   }
 }
 
-void Table::rewrite_uncommon_cells(std::string_view from) {
+int Table::next_uncommon_cell(const char* record, std::size_t& i) const {
   // Most cells of a count matrix hold 0 as it is written: where eight bytes
   // equal the zero row's, every cell within them is as writing stores it.
   // The cells that share eight bytes that differ are looked at one by one.
   const char* zeros = structure_->zero_row.data();
   const std::vector<Field>& fields = structure_->fields;
   const std::uint16_t* field_at = structure_->field_at.data();
-  std::size_t i = 1;
   while (i < record_length_) {
-    if (i + 8 <= record_length_ && std::memcmp(from.data() + i, zeros + i, 8) == 0) {
+    if (i + 8 <= record_length_ && std::memcmp(record + i, zeros + i, 8) == 0) {
       i += 8;
       continue;
     }
@@ -295,10 +294,19 @@ void Table::rewrite_uncommon_cells(std::string_view from) {
     while (i < stop) {
       std::uint16_t index = field_at[i];
       const Field& f = fields[index];
-      std::string_view bytes(from.data() + f.offset, static_cast<std::size_t>(f.width));
-      if (f.type == 'N' && !canonical_whole_number(bytes)) replace_number(index, read_number(bytes));
       i = f.offset + static_cast<std::size_t>(f.width);
+      if (f.type == 'N' && !canonical_whole_number(std::string_view(record + f.offset, static_cast<std::size_t>(f.width))))
+        return index;
     }
+  }
+  return -1;
+}
+
+void Table::rewrite_uncommon_cells(std::string_view from) {
+  std::size_t i = 1;
+  for (int index; (index = next_uncommon_cell(from.data(), i)) >= 0;) {
+    const Field& f = field(static_cast<std::size_t>(index));
+    replace_number(static_cast<std::size_t>(index), read_number(from.substr(f.offset, static_cast<std::size_t>(f.width))));
   }
 }
 
