@@ -35,6 +35,19 @@ bool canonical_whole_number(std::string_view bytes) {
   return true;
 }
 
+// A field's number as read_number reads it, without its general parsing
+// for the text that writing a whole number stores (a count, mostly).
+double whole_number_value(std::string_view bytes) {
+  if (!canonical_whole_number(bytes) || bytes.size() > 15) return read_number(bytes);
+  std::size_t i = 0;
+  while (bytes[i] == ' ') ++i;
+  bool negative = bytes[i] == '-';
+  if (negative) ++i;
+  std::int64_t value = 0;
+  for (; i < bytes.size(); ++i) value = value * 10 + (bytes[i] - '0');
+  return static_cast<double>(negative ? -value : value);
+}
+
 std::string format(const char* pattern, auto... values) {
   int length = std::snprintf(nullptr, 0, pattern, values...);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -65,30 +78,31 @@ void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
   const char* record = buffer_.data();
   const std::vector<Field>& fields = structure_->fields;
   const std::uint16_t* field_at = structure_->field_at.data();
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t low7 = ones * 127;
-  // Eight bytes at a time: whether any of them lies from '1' to '9', by the
-  // "byte between m and n" test (exact for every byte value).
-  auto any_nonzero_digit = [](std::uint64_t x) {
-    std::uint64_t low = x & low7;
-    return ((ones * (127 + '9' + 1) - low) & ~x & (low + ones * (127 - '0')) & (ones * 128)) != 0;
+  // Thirty-two bytes at a time while no byte of them lies from '1' to '9'
+  // (a byte minus '1' is then above 8, unsigned); the eight bytes where one
+  // may lie are looked at one by one.
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  auto any_nonzero_digit = [](const char* at) {
+    Bytes16 x;
+    std::memcpy(&x, at, sizeof x);
+    Bytes16 hits = (Bytes16)(x - static_cast<unsigned char>('1') <= 8);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
   };
   std::size_t i = 1;
   while (i < record_length_) {
-    if (i + 8 <= record_length_) {
-      std::uint64_t x;
-      std::memcpy(&x, record + i, sizeof x);
-      if (!any_nonzero_digit(x)) {
-        i += 8;
-        continue;
-      }
+    if (i + 32 <= record_length_ && !any_nonzero_digit(record + i) && !any_nonzero_digit(record + i + 16)) {
+      i += 32;
+      continue;
     }
     std::size_t end = std::min(i + 8, record_length_);
     for (; i < end; ++i)
       if (record[i] >= '1' && record[i] <= '9') break;
     if (i == end) continue;
     const Field& f = fields[field_at[i]];
-    double value = read_number(std::string_view(record + f.offset, static_cast<std::size_t>(f.width)));
+    std::string_view cell(record + f.offset, static_cast<std::size_t>(f.width));
+    double value = whole_number_value(cell);
     if (value != 0) out.emplace_back(field_at[i], value);
     i = f.offset + static_cast<std::size_t>(f.width);
   }

@@ -258,24 +258,26 @@ TEST_F(TableTest, MovesEndOfFileAndBlankReads) {
 
 TEST_F(TableTest, NonzeroNumbersAreTheFieldsThatDoNotReadAsZero) {
   // Character fields take any bytes as given; the reading is the same for
-  // both types.
-  Table& t = make({{"a", "C", 5, 0}, {"c", "C", 6, 0}, {"b", "C", 10, 0}, {"d", "C", 3, 0}});
+  // both types.  The last field makes the record long enough to be looked
+  // at in large steps, with digits at their edges.
+  Table& t = make({{"a", "C", 5, 0}, {"c", "C", 6, 0}, {"b", "C", 10, 0}, {"d", "C", 3, 0}, {"e", "C", 45, 0}});
+  const std::string blanks(45, ' ');
   struct Case {
-    std::vector<std::string> fields;  // the bytes of the four fields
+    std::vector<std::string> fields;  // the bytes of the five fields
   } cases[] = {
-      {{"    0", "      ", "  0.000000", "  0"}},
-      {{"  123", "abc 7 ", "  0.707107", "999"}},
-      {{"     ", "  -0  ", " -0.000001", " -0"}},
-      {{"00001", "1e3   ", "0000000000", "  9"}},
-      {{"   10", "x     ", "100.000000", "   "}},
+      {{"    0", "      ", "  0.000000", "  0", blanks}},
+      {{"  123", "abc 7 ", "  0.707107", "999", blanks.substr(0, 44) + "5"}},
+      {{"     ", "  -0  ", " -0.000001", " -0", "       3" + blanks.substr(8)}},
+      {{"00001", "1e3   ", "0000000000", "  9", blanks.substr(0, 40) + "  0.0"}},
+      {{"   10", "x     ", "100.000000", "   ", blanks.substr(0, 39) + "-12345"}},
   };
   for (const Case& c : cases) {
     t.append_blank();
-    std::string record = " " + c.fields[0] + c.fields[1] + c.fields[2] + c.fields[3];
-    for (std::size_t i = 0; i < 4; ++i) t.replace_text(i, c.fields[i]);
+    std::string record = " " + c.fields[0] + c.fields[1] + c.fields[2] + c.fields[3] + c.fields[4];
+    for (std::size_t i = 0; i < 5; ++i) t.replace_text(i, c.fields[i]);
     ASSERT_EQ(t.record_bytes().substr(1), record.substr(1));
     std::vector<Table::FieldValue> expected;
-    for (std::uint32_t i = 0; i < 4; ++i)
+    for (std::uint32_t i = 0; i < 5; ++i)
       if (t.field_number(i) != 0) expected.emplace_back(i, t.field_number(i));
     std::vector<Table::FieldValue> got{{7, 7.0}};
     t.nonzero_numbers(got);
