@@ -171,6 +171,7 @@ bool Table::load_structure() {
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_size_ < needed) return false;
   buffer_.assign(record_length_, ' ');
+  current_in_buffer();
   window_.reset(record_length_, write_window_bytes);
   return true;
 }
@@ -203,7 +204,7 @@ void Table::set_current(std::uint32_t record) {
   if (record < 1 || record > record_count_) {
     recno_ = record_count_ + 1;
     buffer_.assign(record_length_, ' ');
-    loaded_ = true;
+    current_in_buffer();
     return;
   }
   recno_ = record;
@@ -231,19 +232,18 @@ void Table::fetch() const {
     cache_records_ = wanted;
   }
   last_fetched_ = record;
-  std::memcpy(buffer_.data(), read_cache_.data() + (record - cache_first_) * record_length_,
-              record_length_);
+  current_ = read_cache_.data() + static_cast<std::size_t>(record - cache_first_) * record_length_;
 }
 
 bool Table::deleted() const {
   if (eof()) return false;
   ensure_loaded();
-  return buffer_[0] == dbf::deleted_flag;
+  return current_[0] == dbf::deleted_flag;
 }
 
 std::string_view Table::record_bytes() const {
   ensure_loaded();
-  return buffer_;
+  return std::string_view(current_, record_length_);
 }
 
 void Table::go_to(std::uint32_t record) {
@@ -310,6 +310,7 @@ bool Table::append_blank() {
   ++record_count_;
   recno_ = record_count_;
   buffer_.assign(record_length_, ' ');
+  current_in_buffer();
   if (index_ != nullptr) order_position_ = index_->order().size();
   count_record_write();
   unflushed_ = true;
@@ -374,7 +375,7 @@ void Table::append_copies_in_blocks(Table& source) {
       count_record_write();
       count_record_write();
       record[0] = deleted ? dbf::deleted_flag : ' ';
-      loaded_ = true;
+      current_in_buffer();
       // The current record's bytes are kept where a failed write needs them
       // and at the end of each block.
       if (write_failed_ || r + 1 == n) std::memcpy(buffer_.data(), record, record_length_);
@@ -387,8 +388,7 @@ void Table::append_copies_in_blocks(Table& source) {
 
 void Table::mark_deleted() {
   if (eof()) return;
-  ensure_loaded();
-  buffer_[0] = dbf::deleted_flag;
+  writable()[0] = dbf::deleted_flag;
   modified_ = false;
   count_record_write();
   unflushed_ = true;

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -252,6 +253,21 @@ class Table {
   void ensure_loaded() const {
     if (!loaded_) fetch();
   }
+  // The current record's bytes, to be changed: a record read is copied
+  // into the record buffer first.
+  char* writable() {
+    ensure_loaded();
+    if (current_ != buffer_.data()) {
+      std::memcpy(buffer_.data(), current_, record_length_);
+      current_ = buffer_.data();
+    }
+    return buffer_.data();
+  }
+  // The record buffer holds the current record.
+  void current_in_buffer() const {
+    loaded_ = true;
+    current_ = buffer_.data();
+  }
   void fetch() const;
   void write_header_if_pending();
   // Cuts the file to the records that the header on disk counts.
@@ -283,7 +299,10 @@ class Table {
   bool wrote_ = false;
   bool write_failed_ = false;
   // The current record's bytes; read lazily (loaded_ false: not read yet).
+  // A record only read stays where it was read to (current_ points into
+  // the read-ahead); the buffer holds it once it is changed.
   mutable std::string buffer_;
+  mutable const char* current_ = nullptr;
   mutable bool loaded_ = true;
   // Logical: the buffer holds changes whose record write is still to come.
   bool modified_ = false;
@@ -305,6 +324,8 @@ class Table {
   };
   LastCell last_cell_;
   std::unique_ptr<CountPlan> count_plan_;
+  // Room for the entries of a row of counts that are not 0.
+  std::vector<std::uint32_t> nonzero_counts_;
   // The structure last found to have this table's layout.
   mutable std::shared_ptr<const Structure> layout_checked_for_;
 

@@ -61,7 +61,7 @@ std::string format(const char* pattern, auto... values) {
 std::string_view Table::field_bytes(std::size_t index) const {
   ensure_loaded();
   const Field& f = field(index);
-  return std::string_view(buffer_).substr(f.offset, static_cast<std::size_t>(f.width));
+  return std::string_view(current_ + f.offset, static_cast<std::size_t>(f.width));
 }
 
 Number Table::field_value(std::size_t index) const {
@@ -75,7 +75,7 @@ void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
   out.clear();
   if (eof()) return;
   ensure_loaded();
-  const char* record = buffer_.data();
+  const char* record = current_;
   const std::vector<Field>& fields = structure_->fields;
   const std::uint16_t* field_at = structure_->field_at.data();
   // Thirty-two bytes at a time while no byte of them lies from '1' to '9'
@@ -110,7 +110,7 @@ void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
 
 void Table::replace_text(std::size_t index, std::string_view value) {
   if (eof()) return;
-  ensure_loaded();
+  writable();
   const Field& f = field(index);
   if (f.type == 'N') return replace_number(index, read_number(value));
   auto width = static_cast<std::size_t>(f.width);
@@ -133,7 +133,7 @@ void Table::replace_text(std::size_t index, std::string_view value) {
 
 void Table::replace_number(std::size_t index, double value) {
   if (eof()) return;
-  ensure_loaded();
+  writable();
   const Field& f = field(index);
   if (f.type != 'N') return replace_text(index, to_text(Number{value, 0, Number::no_width}));
   auto width = static_cast<std::size_t>(f.width);
@@ -209,20 +209,32 @@ const Table::CountPlan& Table::count_plan(std::span<const int> fields) {
 
 void Table::replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values) {
   if (eof()) return;
-  ensure_loaded();
+  writable();
   const CountPlan& plan = count_plan(fields);
-  bool fits = plan.from_zero_row;
-  for (std::size_t k = 0; k < fields.size() && fits; ++k) fits = values[k] <= plan.largest[k];
-  // A count too wide for its field raises an error part-way through the
-  // row: that row is written one field after the other.
-  if (!fits) return replace_counts_one_by_one(fields, values);
+  if (!plan.from_zero_row) return replace_counts_one_by_one(fields, values);
+  // The counts other than 0, found eight at a time (a title holds few of
+  // the words).  A 0 fits every field; a count too wide for its field raises
+  // an error part-way through the row, so that row is written one field
+  // after the other.
+  std::vector<std::uint32_t>& nonzero = nonzero_counts_;
+  nonzero.clear();
+  for (std::size_t k = 0; k < fields.size(); k += 8) {
+    std::size_t stop = std::min(k + 8, fields.size());
+    std::uint32_t any = 0;
+    for (std::size_t j = k; j < stop; ++j) any |= values[j];
+    if (any == 0) continue;
+    for (std::size_t j = k; j < stop; ++j) {
+      if (values[j] == 0 || fields[j] < 0) continue;
+      if (values[j] > plan.largest[j]) return replace_counts_one_by_one(fields, values);
+      nonzero.push_back(static_cast<std::uint32_t>(j));
+    }
+  }
   if (plan.runs.empty()) return;
   const char* zeros = structure_->zero_row.data();
   for (const auto& [offset, length] : plan.runs) std::memcpy(buffer_.data() + offset, zeros + offset, length);
   const std::vector<Field>& all = structure_->fields;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
+  for (std::uint32_t k : nonzero) {
     std::uint32_t value = values[k];
-    if (fields[k] < 0 || value == 0) continue;
     const Field& f = all[static_cast<std::size_t>(fields[k])];
     // Over the zero's blanks and its 0: the digits, right-aligned.
     char* out = buffer_.data() + f.offset + f.width;
@@ -264,7 +276,7 @@ void Table::replace_counts_one_by_one(std::span<const int> fields, std::span<con
 
 void Table::copy_values_from(const Table& source) {
   if (eof()) return;
-  ensure_loaded();
+  writable();
   const std::vector<Field>& fields = structure_->fields;
   if (!same_layout(source)) {
     for (std::size_t i = 0; i < fields.size(); ++i) {

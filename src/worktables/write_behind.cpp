@@ -123,7 +123,7 @@ void Table::refuse_from(std::uint32_t record) {
   pending_writes_ = window_.pending_after(record);
   recno_ = record;
   std::memcpy(buffer_.data(), window_.record(record), record_length_);
-  loaded_ = true;
+  current_in_buffer();
   modified_ = unflushed_ = false;
   cache_records_ = 0;
 }
