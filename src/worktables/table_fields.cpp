@@ -35,6 +35,29 @@ bool canonical_whole_number(std::string_view bytes) {
   return true;
 }
 
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* at) {
+  Bytes16 x;
+  std::memcpy(&x, at, sizeof x);
+  return x;
+}
+
+bool any_set(Bytes16 lanes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Whether sixteen bytes are the same as sixteen others.
+bool same_bytes(const char* a, const char* b) { return !any_set(load16(a) ^ load16(b)); }
+
+// Whether any of sixteen bytes lies from '1' to '9' (a byte minus '1' is
+// then at most 8, unsigned).
+bool any_nonzero_digit(const char* at) {
+  return any_set((Bytes16)(load16(at) - static_cast<unsigned char>('1') <= 8));
+}
+
 // A field's number as read_number reads it, without its general parsing
 // for the text that writing a whole number stores (a count, mostly).
 double whole_number_value(std::string_view bytes) {
@@ -78,18 +101,8 @@ void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
   const char* record = current_;
   const std::vector<Field>& fields = structure_->fields;
   const std::uint16_t* field_at = structure_->field_at.data();
-  // Thirty-two bytes at a time while no byte of them lies from '1' to '9'
-  // (a byte minus '1' is then above 8, unsigned); the eight bytes where one
-  // may lie are looked at one by one.
-  using Bytes16 = unsigned char __attribute__((vector_size(16)));
-  auto any_nonzero_digit = [](const char* at) {
-    Bytes16 x;
-    std::memcpy(&x, at, sizeof x);
-    Bytes16 hits = (Bytes16)(x - static_cast<unsigned char>('1') <= 8);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &hits, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-  };
+  // Thirty-two bytes at a time while no byte of them lies from '1' to '9';
+  // the eight bytes where one may lie are looked at one by one.
   std::size_t i = 1;
   while (i < record_length_) {
     if (i + 32 <= record_length_ && !any_nonzero_digit(record + i) && !any_nonzero_digit(record + i + 16)) {
@@ -305,13 +318,18 @@ void Table::copy_values_from(const Table& source) {
 }
 
 int Table::next_uncommon_cell(const char* record, std::size_t& i) const {
-  // Most cells of a count matrix hold 0 as it is written: where eight bytes
-  // equal the zero row's, every cell within them is as writing stores it.
+  // Most cells of a count matrix hold 0 as it is written: where bytes equal
+  // the zero row's (32 or 8 at a time), every cell within them is as writing
+  // stores it.
   // The cells that share eight bytes that differ are looked at one by one.
   const char* zeros = structure_->zero_row.data();
   const std::vector<Field>& fields = structure_->fields;
   const std::uint16_t* field_at = structure_->field_at.data();
   while (i < record_length_) {
+    if (i + 32 <= record_length_ && same_bytes(record + i, zeros + i) && same_bytes(record + i + 16, zeros + i + 16)) {
+      i += 32;
+      continue;
+    }
     if (i + 8 <= record_length_ && std::memcmp(record + i, zeros + i, 8) == 0) {
       i += 8;
       continue;
