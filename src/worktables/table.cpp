@@ -430,11 +430,50 @@ void Table::pack() {
   put_u16(&fresh[dbf::record_length_offset], static_cast<std::uint16_t>(record_length_));
   fresh[dbf::write_counter_offset] = 1;
 
+  if (holds_every_record_none_deleted()) {
+    // The packed file would be this one with a fresh header and nothing
+    // after its records: it is made so where it stands.
+    put_u32(&fresh[dbf::count_offset], record_count_);
+    std::uint64_t exact = record_offset(record_count_ + 1);
+    if (!write_now(0, fresh.data(), fresh.size())) return;
+    if (file_.size() > exact && !file_.truncate(exact, *errors_)) return;
+    note_file_change();
+    file_.look_again();
+  } else if (!pack_into_new_file(image, fresh)) {
+    return;
+  }
+  load_structure();
+  bind_write_count();
+  pending_writes_ = 0;
+  modified_ = unflushed_ = false;
+  write_failed_ = false;
+  wrote_ = false;
+  cache_records_ = 0;
+  loaded_ = false;
+  if (index_ != nullptr) index_->rebuild(*this);
+  go_top();
+}
+
+bool Table::holds_every_record_none_deleted() {
+  if (file_.size() < record_offset(record_count_ + 1)) return false;
+  std::string chunk;
+  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+  for (std::uint32_t first = 1; first <= record_count_; first += per_chunk) {
+    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
+    chunk.resize(static_cast<std::size_t>(n) * record_length_);
+    if (file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_) != chunk.size()) return false;
+    for (std::uint32_t r = 0; r < n; ++r)
+      if (chunk[static_cast<std::size_t>(r) * record_length_] == dbf::deleted_flag) return false;
+  }
+  return true;
+}
+
+bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
   std::string packed_path = path() + ".pack";
   DiskFile packed;
   if (!packed.open(packed_path, DiskFile::Mode::create_new)) {
     raise(*errors_, io_error(101, "file open error", "file '" + full_path(packed_path) + "'"));
-    return;
+    return false;
   }
   UnfinishedFile unfinished(packed_path);
   std::uint32_t kept = 0;
@@ -462,25 +501,16 @@ void Table::pack() {
   std::memcpy(image.data(), fresh.data(), fresh.size());
   ok = ok && packed.write_at(0, image.data(), header_length_, *errors_);
   packed.close();
-  if (!ok) return;
+  if (!ok) return false;
   std::string original = path();
   file_.close();
   if (std::rename(packed_path.c_str(), original.c_str()) == 0) unfinished.keep();
   note_file_change();
   if (!file_.open(original, DiskFile::Mode::read_write)) {
     raise(*errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
-    return;
+    return false;
   }
-  load_structure();
-  bind_write_count();
-  pending_writes_ = 0;
-  modified_ = unflushed_ = false;
-  write_failed_ = false;
-  wrote_ = false;
-  cache_records_ = 0;
-  loaded_ = false;
-  if (index_ != nullptr) index_->rebuild(*this);
-  go_top();
+  return true;
 }
 
 void Table::attach_index(std::unique_ptr<OpenIndex> index) {

@@ -276,6 +276,12 @@ class Table {
     return header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
   }
   void go_to_order_position(std::size_t position);
+  // Whether the file holds every record the table counts, none of them
+  // marked deleted: packing then changes only the header.
+  bool holds_every_record_none_deleted();
+  // The kept records into a new file that then takes the table's name;
+  // false when that failed (the table's file is left as it was).
+  bool pack_into_new_file(std::string& image, HeaderBytes& fresh);
   // Whether the other table's fields lie at the same places with the same
   // widths and types.
   bool same_layout(const Table& other) const;

@@ -216,6 +216,38 @@ TEST_F(TableTest, PackKeepsLiveRecordsInOrderWithAFreshHeader) {
   EXPECT_EQ(bytes.substr(1, 3), date_bytes());
 }
 
+// With nothing to remove the file stays where it is, but it must end up as
+// a packed copy would: a fresh header (date, count, write counter 1, the
+// other bytes of the first 32 cleared), the descriptors as they were, and
+// nothing after the records.
+TEST_F(TableTest, PackingWithNothingDeletedLeavesWhatAFreshCopyWouldHold) {
+  Table& t = make({{"n", "N", 5, 0}});
+  for (int i = 1; i <= 3; ++i) {
+    t.append_blank();
+    t.replace_number(0, i);
+  }
+  ws.close_all();
+  std::string before = read_file("t.dbf");
+  before[1] = 99;    // an old date
+  before[29] = 0x57;  // a byte other programs use
+  before[31] = 7;
+  testing::write_file("t.dbf", before + "\x1a");
+  ASSERT_TRUE(ws.use("t"));
+  Table& again = *ws.current();
+  again.pack();
+  EXPECT_EQ(again.record_count(), 3u);
+  EXPECT_EQ(again.recno(), 1u);
+  EXPECT_EQ(again.write_counter(), 1);
+  EXPECT_EQ(again.field_number(0), 1);
+  ws.close_all();
+  std::string expected = before;
+  expected.replace(1, 3, date_bytes());
+  expected[29] = 0;
+  expected[31] = 1;
+  EXPECT_EQ(read_file("t.dbf"), expected);
+  EXPECT_TRUE(errors.errors.empty());
+}
+
 TEST_F(TableTest, PackingEveryRecordAwayLeavesTheHeaderAlone) {
   Table& t = make({{"n", "N", 5, 0}});
   for (int i = 0; i < 3; ++i) t.append_blank();
