@@ -219,20 +219,27 @@ void Table::fetch() const {
     // only once it has done so twice: a single step to the next record
     // (rewrite one, look at the next, close) reads just that record.
     sequential_fetches_ = record == last_fetched_ + 1 ? sequential_fetches_ + 1 : 0;
-    std::uint32_t wanted = sequential_fetches_ >= 2
-                               ? static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_))
-                               : 1;
+    std::uint32_t wanted = sequential_fetches_ >= 2 ? records_per_read() : 1;
     wanted = std::min(wanted, record_count_ - record + 1);
-    read_cache_.resize(static_cast<std::size_t>(wanted) * record_length_);
-    std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), *errors_);
-    // A record the file lacks (its write failed and was ignored) reads blank.
-    std::fill(read_cache_.begin() + static_cast<std::ptrdiff_t>(got), read_cache_.end(), ' ');
+    read_records(record, wanted, read_cache_);
     window_.overlay(record, wanted, read_cache_.data());
     cache_first_ = record;
     cache_records_ = wanted;
   }
   last_fetched_ = record;
   current_ = read_cache_.data() + static_cast<std::size_t>(record - cache_first_) * record_length_;
+}
+
+std::uint32_t Table::records_per_read() const {
+  return static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+}
+
+std::size_t Table::read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const {
+  bytes.resize(static_cast<std::size_t>(count) * record_length_);
+  std::size_t got = file_.read_at(record_offset(first), bytes.data(), bytes.size(), *errors_);
+  // A record the file lacks (its write failed and was ignored) reads blank.
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), ' ');
+  return got;
 }
 
 bool Table::deleted() const {
@@ -346,13 +353,9 @@ void Table::append_copies_in_blocks(Table& source) {
   source.flush_buffer();
   source.drain_window();
   std::string block;
-  const std::uint32_t per_block =
-      static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
-  for (std::uint32_t first = 1; first <= source.record_count_; first += per_block) {
-    std::uint32_t n = std::min(per_block, source.record_count_ - first + 1);
-    block.resize(static_cast<std::size_t>(n) * record_length_);
-    std::size_t got = source.file_.read_at(source.record_offset(first), block.data(), block.size(), *source.errors_);
-    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), ' ');
+  for (std::uint32_t first = 1; first <= source.record_count_; first += source.records_per_read()) {
+    std::uint32_t n = std::min(source.records_per_read(), source.record_count_ - first + 1);
+    source.read_records(first, n, block);
     for (std::uint32_t r = 0; r < n; ++r) {
       char* record = block.data() + static_cast<std::size_t>(r) * record_length_;
       bool deleted = record[0] == dbf::deleted_flag;
@@ -403,12 +406,9 @@ std::string Table::column_bytes(std::size_t index) {
   std::string column;
   column.reserve(width * record_count_);
   std::string chunk;
-  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
-  for (std::uint32_t first = 1; first <= record_count_; first += per_chunk) {
-    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
-    chunk.resize(static_cast<std::size_t>(n) * record_length_);
-    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_);
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
+  for (std::uint32_t first = 1; first <= record_count_; first += records_per_read()) {
+    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
+    read_records(first, n, chunk);
     for (std::uint32_t r = 0; r < n; ++r) column.append(chunk, r * record_length_ + f.offset, width);
   }
   return column;
@@ -457,11 +457,9 @@ void Table::pack() {
 bool Table::holds_every_record_none_deleted() {
   if (file_.size() < record_offset(record_count_ + 1)) return false;
   std::string chunk;
-  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
-  for (std::uint32_t first = 1; first <= record_count_; first += per_chunk) {
-    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
-    chunk.resize(static_cast<std::size_t>(n) * record_length_);
-    if (file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_) != chunk.size()) return false;
+  for (std::uint32_t first = 1; first <= record_count_; first += records_per_read()) {
+    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
+    if (read_records(first, n, chunk) != chunk.size()) return false;
     for (std::uint32_t r = 0; r < n; ++r)
       if (chunk[static_cast<std::size_t>(r) * record_length_] == dbf::deleted_flag) return false;
   }
@@ -480,13 +478,10 @@ bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
   std::uint64_t out_offset = header_length_;
   std::string chunk;
   std::string out;
-  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
   bool ok = true;
-  for (std::uint32_t first = 1; first <= record_count_ && ok; first += per_chunk) {
-    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
-    chunk.resize(static_cast<std::size_t>(n) * record_length_);
-    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_);
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
+  for (std::uint32_t first = 1; first <= record_count_ && ok; first += records_per_read()) {
+    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
+    read_records(first, n, chunk);
     out.clear();
     for (std::uint32_t r = 0; r < n; ++r) {
       const char* record = chunk.data() + static_cast<std::size_t>(r) * record_length_;

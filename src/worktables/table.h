@@ -269,6 +269,11 @@ class Table {
     current_ = buffer_.data();
   }
   void fetch() const;
+  // How many records one large read takes.
+  std::uint32_t records_per_read() const;
+  // Records first..first+count-1 as the file holds them, a record it lacks
+  // blank; returns how many bytes the file held.
+  std::size_t read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const;
   void write_header_if_pending();
   // Cuts the file to the records that the header on disk counts.
   void settle_length();
