@@ -58,19 +58,6 @@ bool any_nonzero_digit(const char* at) {
   return any_set((Bytes16)(load16(at) - static_cast<unsigned char>('1') <= 8));
 }
 
-// A field's number as read_number reads it, without its general parsing
-// for the text that writing a whole number stores (a count, mostly).
-double whole_number_value(std::string_view bytes) {
-  if (!canonical_whole_number(bytes) || bytes.size() > 15) return read_number(bytes);
-  std::size_t i = 0;
-  while (bytes[i] == ' ') ++i;
-  bool negative = bytes[i] == '-';
-  if (negative) ++i;
-  std::int64_t value = 0;
-  for (; i < bytes.size(); ++i) value = value * 10 + (bytes[i] - '0');
-  return static_cast<double>(negative ? -value : value);
-}
-
 std::string format(const char* pattern, auto... values) {
   int length = std::snprintf(nullptr, 0, pattern, values...);
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -115,7 +102,7 @@ void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
     if (i == end) continue;
     const Field& f = fields[field_at[i]];
     std::string_view cell(record + f.offset, static_cast<std::size_t>(f.width));
-    double value = whole_number_value(cell);
+    double value = read_number(cell);
     if (value != 0) out.emplace_back(field_at[i], value);
     i = f.offset + static_cast<std::size_t>(f.width);
   }
