@@ -49,13 +49,20 @@ bool any_set(Bytes16 lanes) {
   return (halves[0] | halves[1]) != 0;
 }
 
-// Whether sixteen bytes are the same as sixteen others.
-bool same_bytes(const char* a, const char* b) { return !any_set(load16(a) ^ load16(b)); }
+// Whether 64 bytes are the same as 64 others.
+bool same_64_bytes(const char* a, const char* b) {
+  Bytes16 differ = (load16(a) ^ load16(b)) | (load16(a + 16) ^ load16(b + 16)) |
+                   (load16(a + 32) ^ load16(b + 32)) | (load16(a + 48) ^ load16(b + 48));
+  return !any_set(differ);
+}
 
-// Whether any of sixteen bytes lies from '1' to '9' (a byte minus '1' is
-// then at most 8, unsigned).
-bool any_nonzero_digit(const char* at) {
-  return any_set((Bytes16)(load16(at) - static_cast<unsigned char>('1') <= 8));
+// Whether any of 64 bytes lies from '1' to '9' (a byte minus '1' is then at
+// most 8, unsigned).
+bool any_nonzero_digit_in_64(const char* at) {
+  constexpr auto one = static_cast<unsigned char>('1');
+  Bytes16 hits = (Bytes16)((load16(at) - one <= 8) | (load16(at + 16) - one <= 8) | (load16(at + 32) - one <= 8) |
+                           (load16(at + 48) - one <= 8));
+  return any_set(hits);
 }
 
 std::string format(const char* pattern, auto... values) {
@@ -88,12 +95,12 @@ void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
   const char* record = current_;
   const std::vector<Field>& fields = structure_->fields;
   const std::uint16_t* field_at = structure_->field_at.data();
-  // Thirty-two bytes at a time while no byte of them lies from '1' to '9';
+  // 64 bytes at a time while no byte of them lies from '1' to '9';
   // the eight bytes where one may lie are looked at one by one.
   std::size_t i = 1;
   while (i < record_length_) {
-    if (i + 32 <= record_length_ && !any_nonzero_digit(record + i) && !any_nonzero_digit(record + i + 16)) {
-      i += 32;
+    if (i + 64 <= record_length_ && !any_nonzero_digit_in_64(record + i)) {
+      i += 64;
       continue;
     }
     std::size_t end = std::min(i + 8, record_length_);
@@ -306,15 +313,15 @@ void Table::copy_values_from(const Table& source) {
 
 int Table::next_uncommon_cell(const char* record, std::size_t& i) const {
   // Most cells of a count matrix hold 0 as it is written: where bytes equal
-  // the zero row's (32 or 8 at a time), every cell within them is as writing
+  // the zero row's (64 or 8 at a time), every cell within them is as writing
   // stores it.
   // The cells that share eight bytes that differ are looked at one by one.
   const char* zeros = structure_->zero_row.data();
   const std::vector<Field>& fields = structure_->fields;
   const std::uint16_t* field_at = structure_->field_at.data();
   while (i < record_length_) {
-    if (i + 32 <= record_length_ && same_bytes(record + i, zeros + i) && same_bytes(record + i + 16, zeros + i + 16)) {
-      i += 32;
+    if (i + 64 <= record_length_ && same_64_bytes(record + i, zeros + i)) {
+      i += 64;
       continue;
     }
     if (i + 8 <= record_length_ && std::memcmp(record + i, zeros + i, 8) == 0) {

@@ -302,6 +302,7 @@ TEST_F(TableTest, NonzeroNumbersAreTheFieldsThatDoNotReadAsZero) {
       {{"     ", "  -0  ", " -0.000001", " -0", "       3" + blanks.substr(8)}},
       {{"00001", "1e3   ", "0000000000", "  9", blanks.substr(0, 40) + "  0.0"}},
       {{"   10", "x     ", "100.000000", "   ", blanks.substr(0, 39) + "-12345"}},
+      {{"    0", "      ", "  0.000000", "  0", blanks.substr(0, 30) + "7" + blanks.substr(0, 14)}},
   };
   for (const Case& c : cases) {
     t.append_blank();
