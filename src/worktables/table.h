@@ -123,6 +123,10 @@ class Table {
   // replace_number(fields[k], values[k]) one after the other would; a
   // negative field index is passed over.  For a record of many counts.
   void replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values);
+  // The same, told which entries of values are not 0 (each once, in any
+  // order), so that the others need not be looked at.
+  void replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values,
+                      std::span<const std::uint32_t> nonzero);
   // Puts every field value of the other table's current record into this
   // one's, field by field; both tables have the same fields.
   void copy_values_from(const Table& source);

@@ -215,14 +215,7 @@ const Table::CountPlan& Table::count_plan(std::span<const int> fields) {
 }
 
 void Table::replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values) {
-  if (eof()) return;
-  writable();
-  const CountPlan& plan = count_plan(fields);
-  if (!plan.from_zero_row) return replace_counts_one_by_one(fields, values);
-  // The counts other than 0, found eight at a time (a title holds few of
-  // the words).  A 0 fits every field; a count too wide for its field raises
-  // an error part-way through the row, so that row is written one field
-  // after the other.
+  // The counts other than 0, found eight at a time (a row holds few).
   std::vector<std::uint32_t>& nonzero = nonzero_counts_;
   nonzero.clear();
   for (std::size_t k = 0; k < fields.size(); k += 8) {
@@ -230,17 +223,29 @@ void Table::replace_counts(std::span<const int> fields, std::span<const std::uin
     std::uint32_t any = 0;
     for (std::size_t j = k; j < stop; ++j) any |= values[j];
     if (any == 0) continue;
-    for (std::size_t j = k; j < stop; ++j) {
-      if (values[j] == 0 || fields[j] < 0) continue;
-      if (values[j] > plan.largest[j]) return replace_counts_one_by_one(fields, values);
-      nonzero.push_back(static_cast<std::uint32_t>(j));
-    }
+    for (std::size_t j = k; j < stop; ++j)
+      if (values[j] != 0) nonzero.push_back(static_cast<std::uint32_t>(j));
   }
+  replace_counts(fields, values, nonzero);
+}
+
+void Table::replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values,
+                           std::span<const std::uint32_t> nonzero) {
+  if (eof()) return;
+  writable();
+  const CountPlan& plan = count_plan(fields);
+  if (!plan.from_zero_row) return replace_counts_one_by_one(fields, values);
+  // A 0 fits every field; a count too wide for its field raises an error
+  // part-way through the row, so that row is written one field after the
+  // other.
+  for (std::uint32_t k : nonzero)
+    if (fields[k] >= 0 && values[k] > plan.largest[k]) return replace_counts_one_by_one(fields, values);
   if (plan.runs.empty()) return;
   const char* zeros = structure_->zero_row.data();
   for (const auto& [offset, length] : plan.runs) std::memcpy(buffer_.data() + offset, zeros + offset, length);
   const std::vector<Field>& all = structure_->fields;
   for (std::uint32_t k : nonzero) {
+    if (fields[k] < 0) continue;
     std::uint32_t value = values[k];
     const Field& f = all[static_cast<std::size_t>(fields[k])];
     // Over the zero's blanks and its 0: the digits, right-aligned.
