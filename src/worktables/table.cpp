@@ -164,6 +164,7 @@ bool Table::load_structure() {
   }
   header_length_ = header_length;
   record_length_ = record_length;
+  last_found_ = {};
   record_count_ = get_u32(&header_[dbf::count_offset]);
   file_size_ = file_.identity().size;
   counted_on_disk_ = record_count_;
@@ -181,11 +182,15 @@ void Table::remember_structure() { StructureCache::instance().store(file_, heade
 void Table::forget_structure() { StructureCache::instance().forget(file_); }
 
 int Table::find_field(std::string_view name) const {
+  // The job asks for the same field by name once a record, mostly.
+  if (last_found_.structure == structure_.get() && last_found_.name == name) return last_found_.index;
   std::string wanted = upper(alltrim(name));
   const std::vector<Field>& fields = structure_->fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].name == wanted) return static_cast<int>(i);
-  return -1;
+  int index = -1;
+  for (std::size_t i = 0; i < fields.size() && index < 0; ++i)
+    if (fields[i].name == wanted) index = static_cast<int>(i);
+  last_found_ = {structure_.get(), std::string(name), index};
+  return index;
 }
 
 void Table::count_record_write() {

@@ -339,6 +339,14 @@ class Table {
   };
   LastCell last_cell_;
   std::unique_ptr<CountPlan> count_plan_;
+  // The field find_field found last, by the name as asked, for the
+  // structure it was found in.
+  struct FoundField {
+    const Structure* structure = nullptr;
+    std::string name;
+    int index = -1;
+  };
+  mutable FoundField last_found_;
   // Room for the entries of a row of counts that are not 0.
   std::vector<std::uint32_t> nonzero_counts_;
   // The structure last found to have this table's layout.
