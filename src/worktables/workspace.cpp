@@ -24,8 +24,11 @@ std::string table_file_name(std::string_view name) {
 }
 
 std::string base_name_of(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // Back to the last separator, byte by byte: names are short, and every
+  // open asks.
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+  std::string_view base = path.substr(start);
   std::size_t dot = base.rfind('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
   return lower(base);
