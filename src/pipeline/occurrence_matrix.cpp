@@ -12,6 +12,7 @@
 #include "common/call_stack.h"
 #include "common/erase.h"
 #include "common/text.h"
+#include "pipeline/counts_ahead.h"
 #include "pipeline/stages.h"
 #include "pipeline/word_counter.h"
 #include "worktables/create.h"
@@ -96,6 +97,7 @@ void occurrence_matrix(Job& job, std::uint32_t v2) {
   std::vector<std::uint32_t> touched;  // the words a title counted, each once
   std::vector<int> columns;  // the matrix field of each word, found by name once
 
+  CountsAhead ahead(counter, worktables::table_file_name("title"), v2);
   worktables::Workspace::KeepClosedTables keep(job.ws);
   for (std::uint32_t vcount = 1; vcount <= v2; ++vcount) {
     job.step();
@@ -117,7 +119,7 @@ void occurrence_matrix(Job& job, std::uint32_t v2) {
     // Only the counts the last title raised are cleared.
     for (std::uint32_t k : touched) counts[k] = 0;
     touched.clear();
-    counter.count(vti, counts, &touched);
+    ahead.count(vcount, vti, counts, touched);
     // One statement per word, each after its look for the break key: the
     // looks come first and the row is written in one go, and a break at word
     // k leaves the words before it written, as it would one by one.
