@@ -2,24 +2,30 @@
 400,000 titles, against the I/O floor and a numpy/scipy peer.
 
     /usr/bin/python3 bench/run_scale.py [--titles 1000,10000] [--words 100,1024]
-                                        [--scratch DIR] [--vq BINARY] [--keep]
+                                        [--scratch DIR] [--vq BINARY] [--keep] [--runs 3]
 
 Builds vq in Release (build-rel/ at the top of the tree) unless --vq names a
 binary, makes each corpus with bench/corpus.py (seed 1, cached in the scratch
-directory), and for every case runs vq in a fresh directory: a key at the
-banner, Enter at the word-list prompt, then it waits for the exit.  It records
+directory), and for every case runs vq --runs times, each in a fresh
+directory: a key at the banner, Enter at the word-list prompt, then it waits
+for the exit.  It records
 
-  wall      seconds from the Enter to the exit (the dialogue is not timed)
+  wall      the best of the runs' seconds from the Enter to the exit (the
+            dialogue is not timed); the stages are those of that run
+  write     the best of three times to write the same bytes into one file of
+            the same file system in 1 MiB blocks; ratio is wall / write, the
+            yardstick: best of three on both sides, so that a shared
+            machine's noise counts against neither
   stages    each stage's seconds, as vq writes them to VQ_STAGE_TIMES
   rss       the peak resident memory of vq (getrusage of the child)
   bytes     the sizes of the files the run leaves, inputs excluded, plus the
             scratch tables it erases on the way (write() bytes also shown)
-  floor     the seconds to write that many bytes into one file of the same
-            file system in 8 MiB blocks (no fsync; neither does vq)
+  floor     the older yardstick, kept beside it: the median of three writes
+            of those bytes in 8 MiB blocks (no fsync; neither does vq)
   peer      numpy/scipy: the sparse product X^T X of the same counts (read
             from matrix.dbf) and the cosine normalisation, best of three
 
-Before each vq run and each floor the page cache is flushed with sync, so
+Before each vq run and each write the page cache is flushed with sync, so
 that neither pays for the other's dirty pages.  The figures go to stdout as
 a Markdown table and, in full, to SCRATCH/results.json.
 """
@@ -98,10 +104,10 @@ def run_vq(binary, directory, stage_file, wrap=()):
     return wall, usage.ru_maxrss * 1024, term.process.returncode, means, written
 
 
-def io_floor(directory, size):
-    """Seconds to write size bytes into one new file in 8 MiB blocks: the
-    median of three."""
-    block = b" " * (8 << 20)
+def write_times(directory, size, block_size):
+    """Three times to write size bytes into one new file in blocks of
+    block_size, sorted."""
+    block = b" " * block_size
     path = os.path.join(directory, "floor.bin")
     times = []
     for _ in range(3):
@@ -114,7 +120,7 @@ def io_floor(directory, size):
         os.close(fd)
         times.append(time.monotonic() - start)
         os.remove(path)
-    return sorted(times)[1]
+    return sorted(times)
 
 
 def read_counts(matrix_path):
@@ -192,6 +198,7 @@ def main():
     parser.add_argument("--scratch", default="/tmp/vq-scale")
     parser.add_argument("--vq", help="a vq binary to run instead of building one")
     parser.add_argument("--keep", action="store_true", help="keep each case's directory")
+    parser.add_argument("--runs", type=int, default=3, help="runs of vq per case; the best counts")
     parser.add_argument("--no-peer", action="store_true")
     parser.add_argument("--wrap", default="", help="a command vq runs under, e.g. 'perf record -g -o F --'")
     args = parser.parse_args()
@@ -202,7 +209,7 @@ def main():
     results = {"machine": machine(), "vq": binary, "cases": []}
     print("machine: %(cores)d cores, %(memory_gib)s GiB, %(cpu)s, %(filesystem)s" % results["machine"])
     print()
-    header = ("| titles | words | wall s | floor s | ratio | rss MiB | MB out | "
+    header = ("| titles | words | wall s | write s | ratio | floor s | floor ratio | rss MiB | MB out | "
               + " | ".join(STAGES) + " | peer s | cosine/peer |")
     print(header)
     print("|" + "---|" * (header.count("|") - 1))
@@ -212,30 +219,38 @@ def main():
             if not os.path.exists(os.path.join(source, "words.txt")):
                 corpus.write_corpus(source, titles, words, seed=1)
             run = os.path.join(args.scratch, "run-%d-%d" % (titles, words))
-            shutil.rmtree(run, ignore_errors=True)
-            os.makedirs(run)
-            for name in INPUTS:
-                shutil.copy(os.path.join(source, name), run)
             stage_file = os.path.join(args.scratch, "stages-%d-%d.txt" % (titles, words))
-            if os.path.exists(stage_file):
-                os.remove(stage_file)
-            subprocess.run(["sync"], check=True)
-            wall, rss, code, means, written = run_vq(binary, run, stage_file, args.wrap.split())
+            walls = []
+            best = None
+            for _ in range(max(1, args.runs)):
+                shutil.rmtree(run, ignore_errors=True)
+                os.makedirs(run)
+                for name in INPUTS:
+                    shutil.copy(os.path.join(source, name), run)
+                if os.path.exists(stage_file):
+                    os.remove(stage_file)
+                subprocess.run(["sync"], check=True)
+                wall, rss, code, means, written = run_vq(binary, run, stage_file, args.wrap.split())
+                walls.append(wall)
+                if best is None or wall < best[0]:
+                    best = (wall, rss, code, means, written, read_stages(stage_file))
+            wall, rss, code, means, written, stages = best
             out = sum(os.path.getsize(os.path.join(run, f)) for f in os.listdir(run) if f not in INPUTS)
             # The erased scratch tables: wftemp1 (two fields) and temp (one
             # row per word column, written twice over).
             out += 2 * (32 + 4 * 32 + 1 + 19 * max(words, 4))
-            floor = io_floor(args.scratch, out)
-            stages = read_stages(stage_file)
-            case = {"titles": titles, "words": words, "wall": wall, "floor": floor, "ratio": wall / floor,
+            writes = write_times(args.scratch, out, 1 << 20)
+            floor = write_times(args.scratch, out, 8 << 20)[1]
+            case = {"titles": titles, "words": words, "wall": wall, "walls": walls, "write": writes[0],
+                    "writes": writes, "ratio": wall / writes[0], "floor": floor, "floor_ratio": wall / floor,
                     "rss": rss, "bytes": out, "write_bytes": written, "exit": code, "means": means,
                     "stages": stages}
             if not args.no_peer:
                 seconds, mean, mean2, nnz = peer(os.path.join(run, "matrix.dbf"))
                 case.update(peer=seconds, peer_means=[mean, mean2], nonzero=nnz)
             results["cases"].append(case)
-            print("| %d | %d | %.2f | %.2f | %.2f | %.0f | %.0f | %s | %s | %s |" % (
-                titles, words, wall, floor, wall / floor, rss / 2**20, out / 1e6,
+            print("| %d | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %s | %s | %s |" % (
+                titles, words, wall, writes[0], wall / writes[0], floor, wall / floor, rss / 2**20, out / 1e6,
                 " | ".join("%.2f" % stages.get(s, 0.0) for s in STAGES),
                 "%.3f" % case["peer"] if "peer" in case else "-",
                 "%.2f" % (stages.get("cosine", 0.0) / case["peer"]) if case.get("peer") else "-"), flush=True)

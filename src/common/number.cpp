@@ -148,6 +148,27 @@ double read_number(std::string_view field) {
     double v = static_cast<double>(whole);
     return negative ? -v : v;
   }
+  // A plain decimal of at most 15 digits: both the digits as a whole number
+  // and the power of ten are exact doubles, so their quotient, correctly
+  // rounded, is the double nearest the text, as strtod reads it.
+  if (field[i] == '.') {
+    std::size_t whole_digits = i - digits_start;
+    std::size_t j = i + 1;
+    std::uint64_t mantissa = whole;
+    while (j < field.size() && field[j] >= '0' && field[j] <= '9' && j - i - 1 + whole_digits < 16) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(field[j] - '0');
+      ++j;
+    }
+    std::size_t decimals = j - i - 1;
+    bool plain = whole_digits + decimals >= 1 && whole_digits + decimals <= 15 &&
+                 (j == field.size() || ((field[j] < '0' || field[j] > '9') && field[j] != 'e' && field[j] != 'E'));
+    if (plain) {
+      static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      double v = static_cast<double>(mantissa) / powers[decimals];
+      return negative ? -v : v;
+    }
+  }
   // The general form: copy the longest valid prefix and let strtod read it.
   std::string text;
   i = start;

@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace vq {
 namespace {
@@ -92,6 +95,25 @@ TEST(NumberReading, FieldTextsAsTheEngineReadsThem) {
   EXPECT_EQ(read_number("2e"), 2.0);
   EXPECT_EQ(read_number("abc"), 0.0);
   EXPECT_EQ(read_number("1 2"), 1.0);
+}
+
+// Plain decimals are read without strtod; they must come out as the very
+// double strtod gives, sign of a zero included, up to the longest that are
+// read that way and just past it.
+TEST(NumberReading, PlainDecimalsAreTheDoublesStrtodGives) {
+  const char* texts[] = {"0.1",         "  0.707107",        "-0.000000",   ".5",      "-.25",    "+5.",
+                         "99999.999999", "123456789.012345", "1234567890.123456", "0.30000000000000004",
+                         "0.0000000000001", "9007199254740993.5", "  7.25 3", "2.5E", "1.5e2"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string_view digits = text;
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    double expected = std::strtod(std::string(digits.substr(0, digits.find(' '))).c_str(), nullptr);
+    if (std::string_view(text).ends_with("E")) expected = 2.5;
+    double got = read_number(text);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(std::signbit(got), std::signbit(expected));
+  }
 }
 
 }  // namespace

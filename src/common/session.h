@@ -2,6 +2,8 @@
 // break key, and the decimals setting.
 #pragma once
 
+#include <cstddef>
+
 #include "common/run_error.h"
 
 namespace vq {
@@ -12,6 +14,11 @@ class BreakKey {
  public:
   virtual ~BreakKey() = default;
   virtual void poll() = 0;
+  // Checks before n statements in a row, as n calls of poll() would; done
+  // counts the checks passed, also when one of them ends the run.
+  virtual void poll_times(std::size_t n, std::size_t& done) {
+    for (; done < n; ++done) poll();
+  }
 };
 
 class NoBreakKey final : public BreakKey {
@@ -26,6 +33,7 @@ struct Session {
   int decimals = 2;
 
   void step() { break_key.poll(); }
+  void steps(std::size_t n, std::size_t& done) { break_key.poll_times(n, done); }
 };
 
 }  // namespace vq

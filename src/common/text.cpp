@@ -8,15 +8,20 @@ namespace vq {
 
 std::string_view trim(std::string_view text) {
   // Fields are padded with blanks to their width (a title's to 999 bytes):
-  // eight at a time first.
+  // 32 and then eight at a time first.
   constexpr std::uint64_t eight_blanks = 0x2020202020202020ULL;
-  auto eight_blanks_end_at = [text](std::size_t end) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
-    return word == eight_blanks;
+  auto blanks_end_at = [text](std::size_t end, std::size_t words) {
+    std::uint64_t differ = 0;
+    for (std::size_t k = 1; k <= words; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + end - k * sizeof word, sizeof word);
+      differ |= word ^ eight_blanks;
+    }
+    return differ == 0;
   };
   std::size_t end = text.size();
-  while (end >= sizeof(std::uint64_t) && eight_blanks_end_at(end)) end -= sizeof(std::uint64_t);
+  while (end >= 4 * sizeof(std::uint64_t) && blanks_end_at(end, 4)) end -= 4 * sizeof(std::uint64_t);
+  while (end >= sizeof(std::uint64_t) && blanks_end_at(end, 1)) end -= sizeof(std::uint64_t);
   while (end > 0 && text[end - 1] == ' ') --end;
   return text.substr(0, end);
 }

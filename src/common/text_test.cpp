@@ -12,10 +12,10 @@ TEST(Text, BlanksOnlyAreTrimmed) {
   EXPECT_EQ(trim("  a b \t  "), "  a b \t");
   EXPECT_EQ(ltrim(" \ta "), "\ta ");
   EXPECT_EQ(alltrim("   "), "");
-  // Every length of padding, on either side of the eight-byte steps, after
-  // a byte that merely looks like a blank in part of its bits.
-  for (std::size_t text = 0; text <= 9; ++text)
-    for (std::size_t blanks = 0; blanks <= 25; ++blanks) {
+  // Every length of padding, on either side of the 32- and eight-byte steps,
+  // after a byte that merely looks like a blank in part of its bits.
+  for (std::size_t text = 0; text <= 40; ++text)
+    for (std::size_t blanks = 0; blanks <= 70; ++blanks) {
       std::string kept(text, '\xA0');
       EXPECT_EQ(trim(kept + std::string(blanks, ' ')), kept) << text << " + " << blanks;
     }

@@ -58,6 +58,7 @@ class TerminalConsole final : public Console {
   void wait_key() override;
   std::string accept(std::string_view prompt) override;
   void poll() override;
+  void poll_times(std::size_t n, std::size_t& done) override;
   ErrorAnswer on_error(const RunError& error) override;
 
  private:
@@ -269,6 +270,27 @@ void TerminalConsole::poll() {
   } catch (const JobEnd&) {
     ended_ = true;
     throw;
+  }
+}
+
+void TerminalConsole::poll_times(std::size_t n, std::size_t& done) {
+  // The polls between two looks at the clock only count: they are counted
+  // in one go, and the poll that looks is made as such.
+  while (done < n) {
+    if (ended_) {
+      done = n;
+      return;
+    }
+    std::size_t quiet = polls_per_clock_look - 1 - polls_;
+    if (n - done <= quiet) {
+      polls_ += static_cast<unsigned>(n - done);
+      done = n;
+      return;
+    }
+    polls_ += static_cast<unsigned>(quiet);
+    done += quiet;
+    poll();
+    ++done;
   }
 }
 

@@ -21,6 +21,9 @@ struct Job {
 
   // Before every statement: the break key.
   void step() { session.step(); }
+  // Before each of n statements in a row; done counts the steps passed, also
+  // when one of them ends the run.
+  void steps(std::size_t n, std::size_t& done) { session.steps(n, done); }
 
   // Selects a work area and opens a table there; false when the open failed
   // and the user went on.

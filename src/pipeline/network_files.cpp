@@ -18,8 +18,15 @@ std::string number_text(const Number& n) { return std::string(ltrim(to_text(n)))
 // One record as a matrix row: every cell's number, each followed by a blank.
 std::string matrix_row(const worktables::Table& table) {
   std::string vline;
+  char text[short_text_room];
   for (std::size_t c = 0; c < table.field_count(); ++c) {
-    vline += alltrim(to_text(table.field_value(c)));
+    Number n = table.field_value(c);
+    // The number's text has no blanks around it: it is what trimming the
+    // padded text leaves, without building either.
+    if (std::size_t length = short_fixed_text(n.value, n.decimals, text))
+      vline.append(text, length);
+    else
+      vline += alltrim(to_text(n));
     vline += ' ';
   }
   return vline;

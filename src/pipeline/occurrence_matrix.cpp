@@ -12,6 +12,7 @@
 #include "common/call_stack.h"
 #include "common/erase.h"
 #include "common/text.h"
+#include "pipeline/counts_ahead.h"
 #include "pipeline/stages.h"
 #include "pipeline/word_counter.h"
 #include "worktables/create.h"
@@ -93,8 +94,10 @@ void occurrence_matrix(Job& job, std::uint32_t v2) {
   for (const WordInUse& w : in_use) search_texts.push_back(w.search_text);
   WordCounter counter(search_texts);
   std::vector<std::uint32_t> counts(in_use.size(), 0);
+  std::vector<std::uint32_t> touched;  // the words a title counted, each once
   std::vector<int> columns;  // the matrix field of each word, found by name once
 
+  CountsAhead ahead(counter, worktables::table_file_name("title"), v2);
   worktables::Workspace::KeepClosedTables keep(job.ws);
   for (std::uint32_t vcount = 1; vcount <= v2; ++vcount) {
     job.step();
@@ -113,19 +116,21 @@ void occurrence_matrix(Job& job, std::uint32_t v2) {
     if (columns.empty())
       for (const WordInUse& w : in_use) columns.push_back(w.written ? matrix.find_field(w.column) : -1);
 
-    std::fill(counts.begin(), counts.end(), 0);
-    counter.count(vti, counts, nullptr);
+    // Only the counts the last title raised are cleared.
+    for (std::uint32_t k : touched) counts[k] = 0;
+    touched.clear();
+    ahead.count(vcount, vti, counts, touched);
     // One statement per word, each after its look for the break key: the
     // looks come first and the row is written in one go, and a break at word
     // k leaves the words before it written, as it would one by one.
     std::size_t looked = 0;
     try {
-      for (; looked < in_use.size(); ++looked) job.step();
+      job.steps(in_use.size(), looked);
     } catch (const JobEnd&) {
       matrix.replace_counts(std::span(columns).first(looked), std::span(counts).first(looked));
       throw;
     }
-    matrix.replace_counts(columns, counts);
+    matrix.replace_counts(columns, counts, touched);
     job.ws.select(1);
     job.clear_all();
   }

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <utility>
 
+#include "common/text.h"
+
 namespace vq::pipeline {
 
 namespace {
@@ -189,7 +191,9 @@ void WordCounter::count(std::string_view text, std::vector<std::uint32_t>& count
                         std::vector<std::uint32_t>* touched) const {
   assert(counts.size() >= word_count_);
   // No match ends in the text's tail of bytes that end no word (a title's
-  // padding blanks, mostly), so the tail is not read.
+  // padding blanks, mostly), so the tail is not read: blanks are passed over
+  // eight at a time first.
+  if (!ends_word_[static_cast<unsigned char>(' ')]) text = trim(text);
   std::size_t end = text.size();
   while (end > 0 && !ends_word_[static_cast<unsigned char>(text[end - 1])]) --end;
   text = text.substr(0, end);

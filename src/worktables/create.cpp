@@ -248,11 +248,7 @@ bool copy_table(Workspace& ws, std::string_view file_name) {
     return false;
   }
   Table& target = *ws.current();
-  for (source->go_top(); !source->eof(); source->skip()) {
-    if (!target.append_blank()) break;
-    target.copy_values_from(*source);
-    if (source->deleted()) target.mark_deleted();
-  }
+  target.append_copies(*source);
   ws.close_area();
   ws.select(previous);
   return true;

@@ -160,6 +160,47 @@ TEST_F(CreateTest, AnOldFileIsReplacedUnlessItIsOpen) {
   EXPECT_EQ(fields_of("kept")[0].name, "A");
 }
 
+// A copied record is taken whole and only cells that writing would store
+// differently are written again; a table of whole-number cells only takes a
+// faster way to find them.  Both ways must leave the same bytes, for cells
+// written by other programs too, also where a cell straddles eight bytes,
+// with deleted records among them, and the writes counted the same.
+TEST_F(CreateTest, CopiedCellsAreAsWritingStoresThemWhicheverWayTheyAreFound) {
+  const std::string zeros = "    0    0    0    0    0    0";
+  const std::vector<std::string> rows = {
+      zeros + zeros + zeros, zeros + "00012   12 -0  +5   1 2       " + zeros,
+      "    0 0    0   7      -3     0" + zeros + zeros,
+      "99999-9999  0  0.5   1e2     0" + zeros + zeros.substr(0, 25) + "   07",
+      zeros + "    0    0    0    000012    0" + zeros};
+  std::string copies[2];
+  for (int with_decimals = 0; with_decimals < 2; ++with_decimals) {
+    std::vector<FieldEntry> fields;
+    for (char name = 'a'; name < 's'; ++name) fields.push_back({std::string(1, name), "N", 5, 0});
+    if (with_decimals) fields.push_back({"z", "N", 6, 2});
+    ASSERT_TRUE(create_table(ws, "m", fields));
+    ASSERT_TRUE(ws.use("m"));
+    for (std::size_t r = 0; r < rows.size(); ++r) ws.current()->append_blank();
+    ws.close_all();
+    std::string bytes = read_file("m.dbf");
+    std::size_t header = 32 + 32 * fields.size() + 1;
+    std::size_t record = 1 + 90 + (with_decimals ? 6 : 0);
+    for (std::size_t r = 0; r < rows.size(); ++r) bytes.replace(header + r * record + 1, 90, rows[r]);
+    // A deleted record whose cells go over unchanged, and one with cells to write.
+    bytes[header] = '*';
+    bytes[header + 3 * record] = '*';
+    testing::write_file("m.dbf", bytes);
+    ASSERT_TRUE(ws.use("m"));
+    ASSERT_TRUE(copy_table(ws, "m2"));
+    ws.close_all();
+    std::string copied = read_file("m2.dbf");
+    // The count of records and of record writes.
+    copies[with_decimals] += copied.substr(4, 4) + copied[31];
+    for (std::size_t r = 0; r < rows.size(); ++r) copies[with_decimals] += copied.substr(header + r * record, 91) + "|";
+  }
+  EXPECT_EQ(copies[0], copies[1]);
+  EXPECT_EQ(copies[0].substr(5, 92), "*" + zeros + zeros + zeros + "|");
+}
+
 TEST_F(CreateTest, CopyingATablePutsEveryValue) {
   ASSERT_TRUE(create_table(ws, "m", {{"a", "N", 5, 0}, {"b", "N", 5, 0}}));
   ASSERT_TRUE(ws.use("m"));

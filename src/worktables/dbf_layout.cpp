@@ -16,10 +16,17 @@ void fix_today(const Date* date) {
 
 Date today() {
   if (today_fixed) return fixed_today;
+  // Header writes come once a title: the local date is worked out again
+  // only when the second has changed.
+  static std::time_t last_second = -1;
+  static Date last_date;
   std::time_t now = std::time(nullptr);
+  if (now == last_second) return last_date;
   std::tm local{};
   ::localtime_r(&now, &local);
-  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  last_second = now;
+  last_date = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  return last_date;
 }
 
 void put_u16(std::uint8_t* at, std::uint16_t value) {

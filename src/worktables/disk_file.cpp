@@ -161,8 +161,7 @@ std::size_t DiskFile::read_at(std::uint64_t offset, void* data, std::size_t size
   return done;
 }
 
-bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size,
-                        ErrorHandler& errors) {
+std::size_t DiskFile::write_some(std::uint64_t offset, const void* data, std::size_t size) {
   const auto* in = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -176,22 +175,25 @@ bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size
         counted = false;
       } else if (bytes_until_failure == 0) {
         errno = ENOSPC;
-        raise(errors, file_error(write_error_code, "file write error", path_));
-        return false;
+        return done;
       } else if (chunk > bytes_until_failure) {
         chunk = static_cast<std::size_t>(bytes_until_failure);
       }
     }
     ssize_t n = ::pwrite(fd_, in + done, chunk, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      raise(errors, file_error(write_error_code, "file write error", path_));
-      return false;
-    }
+    if (n <= 0) return done;
     if (counted) bytes_until_failure -= static_cast<std::uint64_t>(n);
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return done;
+}
+
+bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size,
+                        ErrorHandler& errors) {
+  if (write_some(offset, data, size) == size) return true;
+  raise(errors, file_error(write_error_code, "file write error", path_));
+  return false;
 }
 
 std::uint64_t DiskFile::reshapes() { return file_changes(); }

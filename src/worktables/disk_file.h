@@ -39,6 +39,10 @@ class DiskFile {
   // Writes all bytes at offset; a failing or short write raises I/O error
   // "file write error".  Returns false when it failed and the user ignored it.
   bool write_at(std::uint64_t offset, const void* data, std::size_t size, ErrorHandler& errors);
+  // Writes as much of the bytes at offset as the disk takes and returns how
+  // many it took (all of them, or fewer when a write failed or came back
+  // short).  Reports nothing: the caller decides what a shortfall means.
+  std::size_t write_some(std::uint64_t offset, const void* data, std::size_t size);
   bool truncate(std::uint64_t size, ErrorHandler& errors);
   std::uint64_t size() const;
   // Which file it is and how it stood when last looked at: at the open, or

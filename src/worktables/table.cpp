@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,36 +15,7 @@ namespace vq::worktables {
 namespace {
 
 constexpr std::size_t read_ahead_bytes = 256 * 1024;
-constexpr int overflow_code = 205;
 constexpr int size_limit_code = 104;
-constexpr std::string_view field_put = "FieldPut() or REPLACE...";
-constexpr std::string_view illegal_value = "illegal field value";
-
-// Whether a numeric field's bytes are already the text that writing their
-// value would store (whole numbers only; other fields take the long way).
-bool canonical_whole_number(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t width = bytes.size();
-  while (i < width && bytes[i] == ' ') ++i;
-  if (i == width) return false;
-  if (bytes[i] == '-') {
-    // "-0..." never: minus zero is written "0", and no number starts with 0.
-    if (++i == width || bytes[i] == '0') return false;
-  } else if (bytes[i] == '0') {
-    return i + 1 == width;
-  }
-  for (; i < width; ++i)
-    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  return true;
-}
-
-std::string format(const char* pattern, auto... values) {
-  int length = std::snprintf(nullptr, 0, pattern, values...);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), pattern, values...);
-  text.pop_back();
-  return text;
-}
 
 }  // namespace
 
@@ -181,11 +150,21 @@ bool Table::load_structure() {
         parsed->numbers.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(f.offset),
                                    static_cast<std::uint8_t>(f.width), static_cast<std::uint8_t>(f.decimals)});
     }
+    parsed->zero_row.assign(record_length, ' ');
+    std::size_t next = 1;
+    parsed->zero_row_exact = true;
+    for (const Field& f : parsed->fields) {
+      if (f.offset != next || (f.type == 'N' && (f.decimals != 0 || f.width < 1))) parsed->zero_row_exact = false;
+      next = f.offset + static_cast<std::size_t>(f.width);
+      if (f.type == 'N' && f.width >= 1 && next <= record_length) parsed->zero_row[next - 1] = '0';
+    }
+    if (next != record_length) parsed->zero_row_exact = false;
     structure_ = std::move(parsed);
     cache.store(file_, header_length, structure_);
   }
   header_length_ = header_length;
   record_length_ = record_length;
+  last_found_ = {};
   record_count_ = get_u32(&header_[dbf::count_offset]);
   file_size_ = file_.identity().size;
   counted_on_disk_ = record_count_;
@@ -193,15 +172,25 @@ bool Table::load_structure() {
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_size_ < needed) return false;
   buffer_.assign(record_length_, ' ');
+  current_in_buffer();
+  window_.reset(record_length_, write_window_bytes);
   return true;
 }
 
+void Table::remember_structure() { StructureCache::instance().store(file_, header_length_, structure_); }
+
+void Table::forget_structure() { StructureCache::instance().forget(file_); }
+
 int Table::find_field(std::string_view name) const {
+  // The job asks for the same field by name once a record, mostly.
+  if (last_found_.structure == structure_.get() && last_found_.name == name) return last_found_.index;
   std::string wanted = upper(alltrim(name));
   const std::vector<Field>& fields = structure_->fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].name == wanted) return static_cast<int>(i);
-  return -1;
+  int index = -1;
+  for (std::size_t i = 0; i < fields.size() && index < 0; ++i)
+    if (fields[i].name == wanted) index = static_cast<int>(i);
+  last_found_ = {structure_.get(), std::string(name), index};
+  return index;
 }
 
 void Table::count_record_write() {
@@ -216,109 +205,11 @@ void Table::commit_modified() {
   modified_ = false;
 }
 
-bool Table::write_now(std::uint64_t offset, const void* data, std::size_t size) {
-  wrote_ = true;
-  note_own_write();
-  // Counted as failed until it is known to have gone through: an Abort on
-  // the failure unwinds from inside the write.
-  bool failed_before = write_failed_;
-  write_failed_ = true;
-  if (!file_.write_at(offset, data, size, *errors_)) return false;
-  write_failed_ = failed_before;
-  file_size_ = std::max(file_size_, offset + size);
-  return true;
-}
-
-bool Table::write_at(std::uint64_t offset, const void* data, std::size_t size) {
-  // Writes wait only while header writes do (see defer_header_writes).
-  // After a failure every write goes straight to the disk, so that the next
-  // one tells at once whether the disk takes bytes again.
-  if (write_failed_ || !defer_headers_) {
-    if (!drain_window()) return false;
-    return write_now(offset, data, size);
-  }
-  std::uint64_t window_end = window_start_ + window_.size();
-  if (!window_.empty() && (offset < window_start_ || offset > window_end)) {
-    if (!drain_window()) return false;
-  }
-  if (window_.empty()) window_start_ = offset;
-  auto at = static_cast<std::size_t>(offset - window_start_);
-  const auto* bytes = static_cast<const char*>(data);
-  if (at == window_.size()) {
-    window_.append(bytes, size);
-  } else {
-    std::size_t inside = std::min(size, window_.size() - at);
-    std::memcpy(window_.data() + at, bytes, inside);
-    window_.append(bytes + inside, size - inside);
-  }
-  file_size_ = std::max(file_size_, offset + size);
-  if (window_.size() >= write_window_bytes) return drain_window();
-  return true;
-}
-
-bool Table::drain_window() {
-  if (window_.empty()) return true;
-  std::string bytes;
-  bytes.swap(window_);
-  bool ok = write_now(window_start_, bytes.data(), bytes.size());
-  bytes.clear();
-  window_.swap(bytes);  // keeps the room for the next window
-  return ok;
-}
-
-bool Table::drain() {
-  bool ok = drain_window();
-  if (header_dirty_) {
-    header_dirty_ = false;
-    put_u32(&header_[dbf::count_offset], whole_records_held(get_u32(&header_[dbf::count_offset])));
-    if (write_now(0, header_.data(), header_.size())) {
-      counted_on_disk_ = get_u32(&header_[dbf::count_offset]);
-    } else {
-      // Part of the header may have reached the disk: its count is whatever
-      // the file now says.
-      std::uint8_t count[4];
-      IgnoreErrors quiet;
-      if (file_.read_at(dbf::count_offset, count, sizeof count, quiet) == sizeof count)
-        counted_on_disk_ = get_u32(count);
-      ok = false;
-    }
-  }
-  return ok;
-}
-
-std::uint32_t Table::whole_records_held(std::uint32_t count) const {
-  // The header never counts a record whose write failed at the end of the
-  // file (a full disk): it counts the whole records the file holds.
-  std::uint64_t size = file_size();
-  std::uint64_t held = size > header_length_ ? (size - header_length_) / record_length_ : 0;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, held));
-}
-
-void Table::defer_header_writes(bool defer) {
-  defer_headers_ = defer;
-  if (!defer) drain();
-}
-
-std::uint64_t Table::file_size() const {
-  // The size is tracked as we write; only a failed write leaves it unknown.
-  return write_failed_ ? file_.size() : file_size_;
-}
-
-bool Table::flush_buffer() {
-  if (!unflushed_) return true;
-  unflushed_ = false;
-  if (!write_at(record_offset(recno_), buffer_.data(), record_length_)) return false;
-  if (recno_ >= cache_first_ && recno_ < cache_first_ + cache_records_)
-    std::memcpy(read_cache_.data() + (recno_ - cache_first_) * record_length_, buffer_.data(),
-                record_length_);
-  return true;
-}
-
 void Table::set_current(std::uint32_t record) {
   if (record < 1 || record > record_count_) {
     recno_ = record_count_ + 1;
     buffer_.assign(record_length_, ' ');
-    loaded_ = true;
+    current_in_buffer();
     return;
   }
   recno_ = record;
@@ -333,41 +224,38 @@ void Table::fetch() const {
     // only once it has done so twice: a single step to the next record
     // (rewrite one, look at the next, close) reads just that record.
     sequential_fetches_ = record == last_fetched_ + 1 ? sequential_fetches_ + 1 : 0;
-    std::uint32_t wanted = sequential_fetches_ >= 2
-                               ? static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_))
-                               : 1;
+    std::uint32_t wanted = sequential_fetches_ >= 2 ? records_per_read() : 1;
     wanted = std::min(wanted, record_count_ - record + 1);
-    read_cache_.resize(static_cast<std::size_t>(wanted) * record_length_);
-    std::size_t got = file_.read_at(record_offset(record), read_cache_.data(), read_cache_.size(), *errors_);
-    // A record the file lacks (its write failed and was ignored) reads blank.
-    std::fill(read_cache_.begin() + static_cast<std::ptrdiff_t>(got), read_cache_.end(), ' ');
-    overlay_window(record_offset(record), read_cache_);
+    read_records(record, wanted, read_cache_);
+    window_.overlay(record, wanted, read_cache_.data());
     cache_first_ = record;
     cache_records_ = wanted;
   }
   last_fetched_ = record;
-  std::memcpy(buffer_.data(), read_cache_.data() + (record - cache_first_) * record_length_,
-              record_length_);
+  current_ = read_cache_.data() + static_cast<std::size_t>(record - cache_first_) * record_length_;
 }
 
-void Table::overlay_window(std::uint64_t offset, std::string& bytes) const {
-  if (window_.empty()) return;
-  std::uint64_t from = std::max(offset, window_start_);
-  std::uint64_t to = std::min(offset + bytes.size(), window_start_ + window_.size());
-  if (from >= to) return;
-  std::memcpy(bytes.data() + (from - offset), window_.data() + (from - window_start_),
-              static_cast<std::size_t>(to - from));
+std::uint32_t Table::records_per_read() const {
+  return static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+}
+
+std::size_t Table::read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const {
+  bytes.resize(static_cast<std::size_t>(count) * record_length_);
+  std::size_t got = file_.read_at(record_offset(first), bytes.data(), bytes.size(), *errors_);
+  // A record the file lacks (its write failed and was ignored) reads blank.
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), ' ');
+  return got;
 }
 
 bool Table::deleted() const {
   if (eof()) return false;
   ensure_loaded();
-  return buffer_[0] == dbf::deleted_flag;
+  return current_[0] == dbf::deleted_flag;
 }
 
 std::string_view Table::record_bytes() const {
   ensure_loaded();
-  return buffer_;
+  return std::string_view(current_, record_length_);
 }
 
 void Table::go_to(std::uint32_t record) {
@@ -378,7 +266,14 @@ void Table::go_to(std::uint32_t record) {
     order_position_ = static_cast<std::size_t>(it - order.begin());
   }
   if (record == recno_ && record >= 1 && record <= record_count_) return;
+  move_to(record);
+}
+
+void Table::move_to(std::uint32_t record) {
   flush_buffer();
+  // A pass that turns back ends a run of writes: what waits goes out, so
+  // that a table written and then gone over again holds its records.
+  if (record < recno_) drain_window();
   set_current(record);
 }
 
@@ -387,16 +282,14 @@ void Table::go_to_order_position(std::size_t position) {
   order_position_ = std::min(position, order.size());
   std::uint32_t record = order_position_ < order.size() ? order[order_position_] : record_count_ + 1;
   if (record == recno_ && record <= record_count_) return;
-  flush_buffer();
-  set_current(record);
+  move_to(record);
 }
 
 void Table::go_top() {
   commit_modified();
   if (index_ != nullptr) return go_to_order_position(0);
   if (recno_ == 1 && record_count_ >= 1) return;
-  flush_buffer();
-  set_current(1);
+  move_to(1);
 }
 
 void Table::go_bottom() {
@@ -404,8 +297,7 @@ void Table::go_bottom() {
   if (index_ != nullptr)
     return go_to_order_position(index_->order().empty() ? 0 : index_->order().size() - 1);
   if (recno_ == record_count_ && record_count_ >= 1) return;
-  flush_buffer();
-  set_current(record_count_ >= 1 ? record_count_ : 1);
+  move_to(record_count_ >= 1 ? record_count_ : 1);
 }
 
 void Table::skip(std::int64_t records) {
@@ -418,57 +310,7 @@ void Table::skip(std::int64_t records) {
   if (target < 1) target = 1;
   if (target > static_cast<std::int64_t>(record_count_)) target = record_count_ + 1;
   if (target == recno_ && !eof()) return;
-  flush_buffer();
-  set_current(static_cast<std::uint32_t>(target));
-}
-
-std::string_view Table::field_bytes(std::size_t index) const {
-  ensure_loaded();
-  const Field& f = field(index);
-  return std::string_view(buffer_).substr(f.offset, static_cast<std::size_t>(f.width));
-}
-
-Number Table::field_value(std::size_t index) const {
-  const Field& f = field(index);
-  return Number{read_number(field_bytes(index)), f.decimals, f.width};
-}
-
-double Table::field_number(std::size_t index) const { return read_number(field_bytes(index)); }
-
-void Table::nonzero_numbers(std::vector<FieldValue>& out) const {
-  out.clear();
-  if (eof()) return;
-  ensure_loaded();
-  const char* record = buffer_.data();
-  const std::vector<Field>& fields = structure_->fields;
-  const std::uint16_t* field_at = structure_->field_at.data();
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t low7 = ones * 127;
-  // Eight bytes at a time: whether any of them lies from '1' to '9', by the
-  // "byte between m and n" test (exact for every byte value).
-  auto any_nonzero_digit = [](std::uint64_t x) {
-    std::uint64_t low = x & low7;
-    return ((ones * (127 + '9' + 1) - low) & ~x & (low + ones * (127 - '0')) & (ones * 128)) != 0;
-  };
-  std::size_t i = 1;
-  while (i < record_length_) {
-    if (i + 8 <= record_length_) {
-      std::uint64_t x;
-      std::memcpy(&x, record + i, sizeof x);
-      if (!any_nonzero_digit(x)) {
-        i += 8;
-        continue;
-      }
-    }
-    std::size_t end = std::min(i + 8, record_length_);
-    for (; i < end; ++i)
-      if (record[i] >= '1' && record[i] <= '9') break;
-    if (i == end) continue;
-    const Field& f = fields[field_at[i]];
-    double value = read_number(std::string_view(record + f.offset, static_cast<std::size_t>(f.width)));
-    if (value != 0) out.emplace_back(field_at[i], value);
-    i = f.offset + static_cast<std::size_t>(f.width);
-  }
+  move_to(static_cast<std::uint32_t>(target));
 }
 
 bool Table::append_blank() {
@@ -476,198 +318,88 @@ bool Table::append_blank() {
   // When the record before cannot be written (a full disk), the append is
   // the operation that failed: it adds nothing, so that an import or a copy
   // stops at the first record the disk refuses instead of failing on each.
-  if (!flush_buffer()) return false;
-  std::uint64_t end = record_offset(record_count_ + 1) + record_length_;
-  if (end > dbf::max_file_size) {
-    RunError error;
-    error.code = size_limit_code;
-    error.text = "Limit of 2GB reached, try SET LARGEFILE ON";
-    raise(*errors_, error);
-    return false;
-  }
+  if (!flush_buffer() || !room_for_another_record()) return false;
   ++record_count_;
   recno_ = record_count_;
   buffer_.assign(record_length_, ' ');
+  current_in_buffer();
   if (index_ != nullptr) order_position_ = index_->order().size();
   count_record_write();
   unflushed_ = true;
   return true;
 }
 
-void Table::replace_text(std::size_t index, std::string_view value) {
-  if (eof()) return;
-  ensure_loaded();
-  const Field& f = field(index);
-  if (f.type == 'N') return replace_number(index, read_number(value));
-  auto width = static_cast<std::size_t>(f.width);
-  if (value.size() > width) {
-    std::size_t trimmed = trim(value).size();
-    if (trimmed > width) {
-      std::string shown(value.substr(0, std::min<std::size_t>(20, trimmed)));
-      std::string message = format("Character field overflow, loosing data;'%s...' trimmed lenght=%zu > C%d.0 field",
-                                   shown.c_str(), trimmed, f.width);
-      raise(*errors_, engine_error(overflow_code, field_put, message, illegal_value));
-    }
-    value = value.substr(0, width);
-  }
-  char* out = buffer_.data() + f.offset;
-  std::memcpy(out, value.data(), value.size());
-  std::memset(out + value.size(), ' ', width - value.size());
-  modified_ = true;
-  unflushed_ = true;
+bool Table::room_for_another_record() {
+  std::uint64_t end = record_offset(record_count_ + 1) + record_length_;
+  if (end <= dbf::max_file_size) return true;
+  RunError error;
+  error.code = size_limit_code;
+  error.text = "Limit of 2GB reached, try SET LARGEFILE ON";
+  raise(*errors_, error);
+  return false;
 }
 
-void Table::replace_number(std::size_t index, double value) {
-  if (eof()) return;
-  ensure_loaded();
-  const Field& f = field(index);
-  if (f.type != 'N') return replace_text(index, to_text(Number{value, 0, Number::no_width}));
-  auto width = static_cast<std::size_t>(f.width);
-  char* out = buffer_.data() + f.offset;
-  // Runs of cells get the same value (mostly 0): the last text is reused.
-  auto bits = std::bit_cast<std::uint64_t>(value);
-  if (bits == last_cell_.bits && f.width == last_cell_.width && f.decimals == last_cell_.decimals) {
-    std::memcpy(out, last_cell_.text.data(), width);
-    modified_ = true;
-    unflushed_ = true;
-    return;
-  }
-  // The common case, a text that fits, without building a string.
-  char short_text[short_text_room];
-  std::size_t length = short_fixed_text(value, f.decimals, short_text);
-  if (length > 0 && length <= width) {
-    std::memset(out, ' ', width - length);
-    std::memcpy(out + width - length, short_text, length);
-    if (width <= last_cell_.text.size()) {
-      last_cell_ = LastCell{bits, f.width, f.decimals, {}};
-      std::memcpy(last_cell_.text.data(), out, width);
-    }
-    modified_ = true;
-    unflushed_ = true;
-    return;
-  }
-  std::string text = fixed_text(value, f.decimals);
-  if (text.size() > width) {
-    double rounded = round_field(value, f.decimals);
-    std::string message = format("numeric field overflow in assign;%.*f = %.*f > N%d.%d field",
-                                 f.decimals + 2, value, f.decimals, rounded, f.width, f.decimals);
-    raise(*errors_, engine_error(overflow_code, field_put, message, illegal_value));
-    text.clear();
-  }
-  std::memset(out, ' ', width - text.size());
-  std::memcpy(out + width - text.size(), text.data(), text.size());
-  modified_ = true;
-  unflushed_ = true;
-}
-
-void Table::replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values) {
-  if (eof()) return;
-  ensure_loaded();
-  const std::vector<Field>& all = structure_->fields;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
-    if (fields[k] < 0) continue;
-    auto index = static_cast<std::size_t>(fields[k]);
-    const Field& f = all[index];
-    // The digits, last first; a whole number's text is just its digits.
-    char digits[10];
-    std::size_t length = 0;
-    std::uint32_t value = values[k];
-    do {
-      digits[length++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    auto width = static_cast<std::size_t>(f.width);
-    if (f.type != 'N' || f.decimals != 0 || length > width) {
-      replace_number(index, values[k]);
-      continue;
-    }
-    // Byte by byte: a cell is a few bytes, shorter than a call to memset.
-    char* out = buffer_.data() + f.offset;
-    for (std::size_t i = 0; i < width - length; ++i) out[i] = ' ';
-    for (std::size_t i = 0; i < length; ++i) out[width - 1 - i] = digits[i];
-    modified_ = true;
-    unflushed_ = true;
+void Table::append_copies(Table& source) {
+  source.go_top();
+  if (index_ == nullptr && source.index_ == nullptr && field_count() > 0 && structure_->zero_row_exact &&
+      same_layout(source))
+    return append_copies_in_blocks(source);
+  for (; !source.eof(); source.skip()) {
+    if (!append_blank()) break;
+    copy_values_from(source);
+    if (source.deleted()) mark_deleted();
   }
 }
 
-void Table::copy_values_from(const Table& source) {
-  // With no fields there is no value to put: the appended record stays as it
-  // was written, and no second write of it is owed.
-  if (eof() || structure_->fields.empty()) return;
-  ensure_loaded();
-  const std::vector<Field>& fields = structure_->fields;
-  if (!same_layout(source)) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const Field& f = fields[i];
-      std::string_view bytes = source.field_bytes(i);
-      if (f.type == 'C' || (f.decimals == 0 && canonical_whole_number(bytes))) {
-        std::memcpy(buffer_.data() + f.offset, bytes.data(), bytes.size());
-        modified_ = unflushed_ = true;
-      } else {
-        replace_number(i, source.field_number(i));
+void Table::append_copies_in_blocks(Table& source) {
+  // The source's waiting writes reach its file first: its records are read
+  // from there a block at a time.
+  source.commit_modified();
+  source.flush_buffer();
+  source.drain_window();
+  std::string block;
+  for (std::uint32_t first = 1; first <= source.record_count_; first += source.records_per_read()) {
+    std::uint32_t n = std::min(source.records_per_read(), source.record_count_ - first + 1);
+    source.read_records(first, n, block);
+    for (std::uint32_t r = 0; r < n; ++r) {
+      char* record = block.data() + static_cast<std::size_t>(r) * record_length_;
+      bool deleted = record[0] == dbf::deleted_flag;
+      std::size_t i = 1;
+      if (next_uncommon_cell(record, i) >= 0) {
+        // A cell to write again: this record takes the way of one by one.
+        source.set_current(first + r);
+        if (!append_blank()) return source.set_current(source.record_count_ + 1);
+        copy_values_from(source);
+        if (deleted) mark_deleted();
+        continue;
       }
+      // As append_blank, the copy and a deletion mark would leave it: the
+      // record before written, this one appended, then written whole once
+      // more (counted now rather than when the table moves off it).
+      commit_modified();
+      if (!flush_buffer() || !room_for_another_record()) return source.set_current(source.record_count_ + 1);
+      ++record_count_;
+      recno_ = record_count_;
+      count_record_write();
+      count_record_write();
+      record[0] = deleted ? dbf::deleted_flag : ' ';
+      current_in_buffer();
+      // The current record's bytes are kept where a failed write needs them
+      // and at the end of each block.
+      if (write_failed_ || r + 1 == n) std::memcpy(buffer_.data(), record, record_length_);
+      if (!write_record(recno_, record)) return source.set_current(source.record_count_ + 1);
     }
-    return;
   }
-  // The same fields at the same places: the record's bytes are taken whole,
-  // and only the numbers that writing would store differently are written.
-  std::string_view from = source.record_bytes();
-  std::memcpy(buffer_.data() + 1, from.data() + 1, record_length_ - 1);
-  modified_ = unflushed_ = true;
-  for (const Structure::NumberField& f : structure_->numbers) {
-    const char* cell = from.data() + f.offset;
-    // Most cells of a count matrix are blanks and a final 0.
-    if (f.decimals == 0 && f.width > 0 && cell[f.width - 1] == '0' &&
-        std::all_of(cell, cell + f.width - 1, [](char c) { return c == ' '; }))
-      continue;
-    std::string_view bytes(cell, f.width);
-    if (f.decimals == 0 && canonical_whole_number(bytes)) continue;
-    replace_number(f.index, read_number(bytes));
-  }
+  source.set_current(source.record_count_ + 1);
 }
 
-bool Table::same_layout(const Table& other) const {
-  if (layout_checked_for_ == other.structure_) return true;
-  const std::vector<Field>& mine = structure_->fields;
-  const std::vector<Field>& theirs = other.structure_->fields;
-  if (record_length_ != other.record_length_ || mine.size() != theirs.size()) return false;
-  for (std::size_t i = 0; i < mine.size(); ++i)
-    if (mine[i].offset != theirs[i].offset || mine[i].width != theirs[i].width || mine[i].type != theirs[i].type)
-      return false;
-  layout_checked_for_ = other.structure_;
-  return true;
-}
 
 void Table::mark_deleted() {
   if (eof()) return;
-  ensure_loaded();
-  buffer_[0] = dbf::deleted_flag;
+  writable()[0] = dbf::deleted_flag;
   modified_ = false;
   count_record_write();
   unflushed_ = true;
-}
-
-void Table::write_header_if_pending() {
-  if (pending_writes_ == 0) return;
-  unsigned p = pending_writes_;
-  unsigned c = (header_[dbf::write_counter_offset] + p) % 256;
-  if (c <= p) c = (c + 2) % 256;
-  header_[dbf::write_counter_offset] = static_cast<std::uint8_t>(c);
-  stamp_date(header_, today());
-  pending_writes_ = 0;
-  put_u32(&header_[dbf::count_offset], record_count_);
-  header_dirty_ = true;
-  if (!defer_headers_) drain();
-}
-
-void Table::settle_length() {
-  // A table that was only read is left exactly as it was, and a header
-  // still to be written will count what the file holds.
-  if (!written_ || header_dirty_) return;
-  std::uint64_t agreed = header_length_ + static_cast<std::uint64_t>(counted_on_disk_) * record_length_;
-  if (file_size() <= agreed) return;
-  note_own_write();
-  if (file_.truncate(agreed, *errors_)) file_size_ = agreed;
 }
 
 std::string Table::column_bytes(std::size_t index) {
@@ -679,12 +411,9 @@ std::string Table::column_bytes(std::size_t index) {
   std::string column;
   column.reserve(width * record_count_);
   std::string chunk;
-  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
-  for (std::uint32_t first = 1; first <= record_count_; first += per_chunk) {
-    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
-    chunk.resize(static_cast<std::size_t>(n) * record_length_);
-    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_);
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
+  for (std::uint32_t first = 1; first <= record_count_; first += records_per_read()) {
+    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
+    read_records(first, n, chunk);
     for (std::uint32_t r = 0; r < n; ++r) column.append(chunk, r * record_length_ + f.offset, width);
   }
   return column;
@@ -706,24 +435,58 @@ void Table::pack() {
   put_u16(&fresh[dbf::record_length_offset], static_cast<std::uint16_t>(record_length_));
   fresh[dbf::write_counter_offset] = 1;
 
+  if (holds_every_record_none_deleted()) {
+    // The packed file would be this one with a fresh header and nothing
+    // after its records: it is made so where it stands.
+    put_u32(&fresh[dbf::count_offset], record_count_);
+    std::uint64_t exact = record_offset(record_count_ + 1);
+    if (!write_now(0, fresh.data(), fresh.size())) return;
+    if (file_.size() > exact && !file_.truncate(exact, *errors_)) return;
+    note_file_change();
+    file_.look_again();
+  } else if (!pack_into_new_file(image, fresh)) {
+    return;
+  }
+  load_structure();
+  bind_write_count();
+  pending_writes_ = 0;
+  modified_ = unflushed_ = false;
+  write_failed_ = false;
+  wrote_ = false;
+  cache_records_ = 0;
+  loaded_ = false;
+  if (index_ != nullptr) index_->rebuild(*this);
+  go_top();
+}
+
+bool Table::holds_every_record_none_deleted() {
+  if (file_.size() < record_offset(record_count_ + 1)) return false;
+  std::string chunk;
+  for (std::uint32_t first = 1; first <= record_count_; first += records_per_read()) {
+    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
+    if (read_records(first, n, chunk) != chunk.size()) return false;
+    for (std::uint32_t r = 0; r < n; ++r)
+      if (chunk[static_cast<std::size_t>(r) * record_length_] == dbf::deleted_flag) return false;
+  }
+  return true;
+}
+
+bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
   std::string packed_path = path() + ".pack";
   DiskFile packed;
   if (!packed.open(packed_path, DiskFile::Mode::create_new)) {
     raise(*errors_, io_error(101, "file open error", "file '" + full_path(packed_path) + "'"));
-    return;
+    return false;
   }
   UnfinishedFile unfinished(packed_path);
   std::uint32_t kept = 0;
   std::uint64_t out_offset = header_length_;
   std::string chunk;
   std::string out;
-  std::uint32_t per_chunk = static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
   bool ok = true;
-  for (std::uint32_t first = 1; first <= record_count_ && ok; first += per_chunk) {
-    std::uint32_t n = std::min(per_chunk, record_count_ - first + 1);
-    chunk.resize(static_cast<std::size_t>(n) * record_length_);
-    std::size_t got = file_.read_at(record_offset(first), chunk.data(), chunk.size(), *errors_);
-    std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got), chunk.end(), ' ');
+  for (std::uint32_t first = 1; first <= record_count_ && ok; first += records_per_read()) {
+    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
+    read_records(first, n, chunk);
     out.clear();
     for (std::uint32_t r = 0; r < n; ++r) {
       const char* record = chunk.data() + static_cast<std::size_t>(r) * record_length_;
@@ -738,25 +501,16 @@ void Table::pack() {
   std::memcpy(image.data(), fresh.data(), fresh.size());
   ok = ok && packed.write_at(0, image.data(), header_length_, *errors_);
   packed.close();
-  if (!ok) return;
+  if (!ok) return false;
   std::string original = path();
   file_.close();
   if (std::rename(packed_path.c_str(), original.c_str()) == 0) unfinished.keep();
   note_file_change();
   if (!file_.open(original, DiskFile::Mode::read_write)) {
     raise(*errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
-    return;
+    return false;
   }
-  load_structure();
-  bind_write_count();
-  pending_writes_ = 0;
-  modified_ = unflushed_ = false;
-  write_failed_ = false;
-  wrote_ = false;
-  cache_records_ = 0;
-  loaded_ = false;
-  if (index_ != nullptr) index_->rebuild(*this);
-  go_top();
+  return true;
 }
 
 void Table::attach_index(std::unique_ptr<OpenIndex> index) {
@@ -772,77 +526,6 @@ void Table::clear_indexes() {
     index_->close(write_counter());
     index_.reset();
   }
-}
-
-bool Table::finish_close(bool keep) {
-  if (!file_.is_open()) return false;
-  if (!keep) defer_headers_ = false;
-  // However the writes went, and also when the user aborts on a failed one,
-  // the file is left holding exactly the records its header counts: a
-  // record cut short, or written but not counted because the header write
-  // failed, is cut off.
-  StructureCache& cache = StructureCache::instance();
-  try {
-    clear_indexes();
-    // A table whose write failed is not kept: what waits goes out now.
-    if (!defer_headers_ || write_failed_) drain();
-  } catch (const JobEnd&) {
-    if (header_dirty_) {
-      // The user chose to stop: what can still be written of the header is
-      // written without asking again.
-      IgnoreErrors quiet;
-      ErrorHandler* errors = std::exchange(errors_, &quiet);
-      drain();
-      errors_ = errors;
-    }
-    settle_length();
-    cache.forget(file_);
-    file_.close();
-    throw;
-  }
-  settle_length();
-  if (write_failed_) {
-    cache.forget(file_);
-    file_.close();
-    return false;
-  }
-  return true;
-}
-
-void Table::close() {
-  if (finish_close(false)) let_go();
-}
-
-bool Table::close_keeping() {
-  if (!finish_close(true)) return false;
-  if (stale()) {
-    close();
-    return false;
-  }
-  changes_when_kept_ = file_changes();
-  return true;
-}
-
-bool Table::resume(ErrorHandler& errors) {
-  if (!file_.is_open()) return false;
-  if (stale() || file_changes() != changes_when_kept_) {
-    close();
-    return false;
-  }
-  errors_ = &errors;
-  record_count_ = get_u32(&header_[dbf::count_offset]);
-  written_ = false;
-  set_current(1);
-  return true;
-}
-
-void Table::let_go() {
-  if (!file_.is_open()) return;
-  // The next open of this file finds its structure here, as long as the file
-  // is still the size this table left it at.
-  if (wrote_) file_.look_again();
-  StructureCache::instance().store(file_, header_length_, structure_);
-  file_.park();
 }
 
 }  // namespace vq::worktables

@@ -10,10 +10,11 @@
 // exactly the bytes the literal sequence of writes would have left.
 //
 // Header writes happen only when the table closes, when its index list is
-// cleared, and (through the pack) when the file is replaced.  In a loop that
-// closes and opens the same table once per title, the header write and the
-// record writes next to one another may wait in memory (see
-// defer_header_writes); the bytes the file ends up with are the same.
+// cleared, and (through the pack) when the file is replaced.  Record writes
+// wait in a write-behind buffer and go out in large writes (write_behind.h
+// says when, and what a failure does); in a loop that closes and opens the
+// same table once per title, the header write waits too (see
+// defer_header_writes).  The bytes the file ends up with are the same.
 //
 // The job opens some tables once per title, so an open has to be cheap: it
 // reads the 32 header bytes and takes the parsed descriptors from a small
@@ -25,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,6 +39,7 @@
 #include "common/run_error.h"
 #include "worktables/dbf_layout.h"
 #include "worktables/disk_file.h"
+#include "worktables/write_behind.h"
 
 namespace vq::worktables {
 
@@ -120,9 +123,19 @@ class Table {
   // replace_number(fields[k], values[k]) one after the other would; a
   // negative field index is passed over.  For a record of many counts.
   void replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values);
+  // The same, told which entries of values are not 0 (each once, in any
+  // order), so that the others need not be looked at.
+  void replace_counts(std::span<const int> fields, std::span<const std::uint32_t> values,
+                      std::span<const std::uint32_t> nonzero);
   // Puts every field value of the other table's current record into this
   // one's, field by field; both tables have the same fields.
   void copy_values_from(const Table& source);
+  // Appends a copy of every record of the source from its first on, as
+  // append_blank, copy_values_from and, for a deleted record, mark_deleted
+  // would one record after the other; stops where an append is refused.
+  // The source is left at its end.  Records whose bytes go over unchanged
+  // are copied in large blocks.
+  void append_copies(Table& source);
   // Marks the current record deleted and writes it.
   void mark_deleted();
   // Removes the records marked deleted: a fresh file (write counter 1) with
@@ -152,9 +165,9 @@ class Table {
   // Gives up a closed table's file (the descriptor may serve a later open).
   void let_go();
   // While on, a header write waits in memory until the table is closed for
-  // good, drained or packed, and so do the record writes next to it in the
-  // file: a table closed and opened again once per title then costs a few
-  // large writes instead of two small ones per title.  Off writes what waits.
+  // good, drained or packed, and the record writes wait past a close: a
+  // table closed and opened again once per title then costs a few large
+  // writes instead of two small ones per title.  Off writes what waits.
   void defer_header_writes(bool defer);
   // Writes what waits now, and goes on deferring as before.
   void write_waiting() { drain(); }
@@ -174,7 +187,39 @@ class Table {
       std::uint8_t decimals;
     };
     std::vector<NumberField> numbers;
+    // A record whose whole-number fields hold 0 as writing it stores it,
+    // blanks elsewhere.  Exact: the fields fill the record after the flag
+    // in order, and every numeric field is a whole-number field of one byte
+    // or more, so that a field whose bytes equal the zero row's reads 0 as
+    // written.
+    std::string zero_row;
+    bool zero_row_exact = false;
   };
+  // How a row of counts goes into the record, worked out once for the list
+  // of fields the job gives for every title.
+  struct CountPlan {
+    std::shared_ptr<const Structure> structure;
+    std::vector<int> fields;
+    // Every listed field is a distinct whole-number field, so the row can
+    // start from the zero row and only the counts other than 0 be written.
+    bool from_zero_row = false;
+    // Runs of listed fields next to one another, as (offset, length).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+    // For each entry of the list, the largest count its field's width holds.
+    std::vector<std::uint32_t> largest;
+  };
+  const CountPlan& count_plan(std::span<const int> fields);
+  void replace_counts_one_by_one(std::span<const int> fields, std::span<const std::uint32_t> values);
+  // After a whole record was copied from one of the same layout, with an
+  // exact zero row: the numbers that writing would store differently.
+  void rewrite_uncommon_cells(std::string_view from);
+  // From byte i of a record of this layout: the first whole-number field
+  // whose bytes writing would store differently (i then past it), or -1.
+  int next_uncommon_cell(const char* record, std::size_t& i) const;
+  // Raises the size-limit error when one more record would pass 2 GB.
+  bool room_for_another_record();
+  // append_copies for a source of the same layout with an exact zero row.
+  void append_copies_in_blocks(Table& source);
   struct StructureCache;
 
   Table(DiskFile file, ErrorHandler& errors);
@@ -182,12 +227,21 @@ class Table {
   // False when the close left the file let go already.
   // keep: writes that may wait stay waiting (see defer_header_writes).
   bool finish_close(bool keep);
+  // The parsed structure for the next open of this file, or not.
+  void remember_structure();
+  void forget_structure();
   bool write_now(std::uint64_t offset, const void* data, std::size_t size);
+  // A record write: it waits in the write-behind buffer, or goes straight
+  // to the disk after a failure.  False when a write failed (and the user
+  // went on).
+  bool write_record(std::uint32_t record, const char* bytes);
   bool drain_window();
-  // Writes what waits: the write window, then a header not yet written.
+  // After a refused write of that record at the end of the file: what came
+  // after it is dropped, as one-by-one writes would have refused it.
+  void refuse_from(std::uint32_t record);
+  // Writes what waits: the write-behind buffer, then a header not yet written.
   bool drain();
   std::uint32_t whole_records_held(std::uint32_t count) const;
-  void overlay_window(std::uint64_t offset, std::string& bytes) const;
   void bind_write_count();
   void note_own_write();
   bool stale() const { return stale_ || *file_writes_ != writes_seen_; }
@@ -195,14 +249,35 @@ class Table {
   void commit_modified();
   // False when the write failed (and the user went on).
   bool flush_buffer();
-  bool write_at(std::uint64_t offset, const void* data, std::size_t size);
   std::uint64_t file_size() const;
+  // Moves off the current record (writing it when modified) to that one.
+  void move_to(std::uint32_t record);
   // Makes the record current; its bytes are read when first needed.
   void set_current(std::uint32_t record);
   void ensure_loaded() const {
     if (!loaded_) fetch();
   }
+  // The current record's bytes, to be changed: a record read is copied
+  // into the record buffer first.
+  char* writable() {
+    ensure_loaded();
+    if (current_ != buffer_.data()) {
+      std::memcpy(buffer_.data(), current_, record_length_);
+      current_ = buffer_.data();
+    }
+    return buffer_.data();
+  }
+  // The record buffer holds the current record.
+  void current_in_buffer() const {
+    loaded_ = true;
+    current_ = buffer_.data();
+  }
   void fetch() const;
+  // How many records one large read takes.
+  std::uint32_t records_per_read() const;
+  // Records first..first+count-1 as the file holds them, a record it lacks
+  // blank; returns how many bytes the file held.
+  std::size_t read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const;
   void write_header_if_pending();
   // Cuts the file to the records that the header on disk counts.
   void settle_length();
@@ -210,6 +285,12 @@ class Table {
     return header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
   }
   void go_to_order_position(std::size_t position);
+  // Whether the file holds every record the table counts, none of them
+  // marked deleted: packing then changes only the header.
+  bool holds_every_record_none_deleted();
+  // The kept records into a new file that then takes the table's name;
+  // false when that failed (the table's file is left as it was).
+  bool pack_into_new_file(std::string& image, HeaderBytes& fresh);
   // Whether the other table's fields lie at the same places with the same
   // widths and types.
   bool same_layout(const Table& other) const;
@@ -233,7 +314,10 @@ class Table {
   bool wrote_ = false;
   bool write_failed_ = false;
   // The current record's bytes; read lazily (loaded_ false: not read yet).
+  // A record only read stays where it was read to (current_ points into
+  // the read-ahead); the buffer holds it once it is changed.
   mutable std::string buffer_;
+  mutable const char* current_ = nullptr;
   mutable bool loaded_ = true;
   // Logical: the buffer holds changes whose record write is still to come.
   bool modified_ = false;
@@ -254,14 +338,23 @@ class Table {
     std::array<char, 20> text{};
   };
   LastCell last_cell_;
+  std::unique_ptr<CountPlan> count_plan_;
+  // The field find_field found last, by the name as asked, for the
+  // structure it was found in.
+  struct FoundField {
+    const Structure* structure = nullptr;
+    std::string name;
+    int index = -1;
+  };
+  mutable FoundField last_found_;
+  // Room for the entries of a row of counts that are not 0.
+  std::vector<std::uint32_t> nonzero_counts_;
   // The structure last found to have this table's layout.
   mutable std::shared_ptr<const Structure> layout_checked_for_;
 
-  // Writes not yet made, as one run of bytes from window_start_: record
-  // writes next to each other become one write.  Reads see them.
+  // Record writes not yet made (see write_behind.h).  Reads see them.
   static constexpr std::size_t write_window_bytes = 1 << 20;
-  std::string window_;
-  std::uint64_t window_start_ = 0;
+  WriteBehind window_;
   bool defer_headers_ = false;
   // header_ holds a header write still to be made.
   bool header_dirty_ = false;

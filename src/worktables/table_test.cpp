@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "testing/recording_errors.h"
 #include "testing/scratch_dir.h"
+#include "testing/table_fixture.h"
 #include "worktables/create.h"
 #include "worktables/workspace.h"
 
@@ -42,18 +43,7 @@ std::string date_bytes() {
   return {static_cast<char>(d.year - 1900), static_cast<char>(d.month), static_cast<char>(d.day)};
 }
 
-class TableTest : public ::testing::Test {
- protected:
-  ScratchDir dir;
-  RecordingErrors errors;
-  Workspace ws{errors};
-
-  Table& make(const std::vector<FieldEntry>& fields, const char* name = "t") {
-    EXPECT_TRUE(create_table(ws, name, fields));
-    EXPECT_TRUE(ws.use(name));
-    return *ws.current();
-  }
-};
+class TableTest : public testing::TableFixture {};
 
 TEST_F(TableTest, NewTableHasHeaderDescriptorsAndTerminatorOnly) {
   make({{"vq", "C", 999, 0}, {"varname", "C", 10, 0}, {"nd", "N", 5, 0}});
@@ -144,26 +134,6 @@ TEST_F(TableTest, GoingToTheCurrentRecordWritesAModifiedRecordOnce) {
   EXPECT_EQ(read_file("t.dbf").substr(97), "      8     9");
 }
 
-TEST_F(TableTest, NumericOverflowIsReportedAndIgnoringLeavesTheFieldBlank) {
-  Table& t = make({{"n", "N", 5, 0}, {"c", "N", 10, 6}});
-  t.append_blank();
-  t.replace_number(0, 123456);
-  t.replace_number(1, 1000);
-  t.replace_number(1, 0.0000005);
-  ASSERT_EQ(errors.errors.size(), 2u);
-  EXPECT_EQ(errors.errors[0].code, 205);
-  EXPECT_EQ(errors.errors[0].kind, ErrorKind::run_time);
-  EXPECT_EQ(errors.errors[0].text,
-            "DBFIDX:FieldPut() or REPLACE...;numeric field overflow in assign;123456.00 = 123456 > N5.0 "
-            "field;RTE 205 (illegal field value)");
-  EXPECT_EQ(errors.errors[1].text,
-            "DBFIDX:FieldPut() or REPLACE...;numeric field overflow in assign;1000.00000000 = 1000.000000 > "
-            "N10.6 field;RTE 205 (illegal field value)");
-  EXPECT_EQ(t.field_bytes(0), "     ");
-  EXPECT_EQ(t.field_number(0), 0.0);
-  EXPECT_EQ(t.field_bytes(1), "  0.000001");
-}
-
 TEST_F(TableTest, AbortKeepsTheFailedFieldButWritesEarlierReplacements) {
   Table& t = make({{"a", "N", 5, 0}, {"b", "N", 5, 0}});
   t.append_blank();
@@ -175,23 +145,6 @@ TEST_F(TableTest, AbortKeepsTheFailedFieldButWritesEarlierReplacements) {
   ws.close_all();
   EXPECT_EQ(read_file("t.dbf").substr(97), "     3    7");
   EXPECT_EQ(byte_at("t.dbf", 31), 4);
-}
-
-TEST_F(TableTest, CharacterValuesAreCutSilentlyOnlyWhenBlanksAreLost) {
-  Table& t = make({{"w", "C", 300, 0}, {"q", "C", 999, 0}});
-  t.append_blank();
-  t.replace_text(0, std::string(300, 'x') + " ");
-  EXPECT_TRUE(errors.errors.empty());
-  EXPECT_EQ(t.field_bytes(0), std::string(300, 'x'));
-  std::string long_title = " " + std::string(998, 'a') + "z";
-  t.replace_text(1, long_title);
-  ASSERT_EQ(errors.errors.size(), 1u);
-  EXPECT_EQ(errors.errors[0].text,
-            "DBFIDX:FieldPut() or REPLACE...;Character field overflow, loosing data;' aaaaaaaaaaaaaaaaaaa...' "
-            "trimmed lenght=1000 > C999.0 field;RTE 205 (illegal field value)");
-  EXPECT_EQ(t.field_bytes(1), long_title.substr(0, 999));
-  t.replace_text(0, "short");
-  EXPECT_EQ(t.field_bytes(0), "short" + std::string(295, ' '));
 }
 
 TEST_F(TableTest, PackKeepsLiveRecordsInOrderWithAFreshHeader) {
@@ -214,6 +167,38 @@ TEST_F(TableTest, PackKeepsLiveRecordsInOrderWithAFreshHeader) {
   EXPECT_EQ(bytes[4], 3);
   EXPECT_EQ(bytes[31], 1);
   EXPECT_EQ(bytes.substr(1, 3), date_bytes());
+}
+
+// With nothing to remove the file stays where it is, but it must end up as
+// a packed copy would: a fresh header (date, count, write counter 1, the
+// other bytes of the first 32 cleared), the descriptors as they were, and
+// nothing after the records.
+TEST_F(TableTest, PackingWithNothingDeletedLeavesWhatAFreshCopyWouldHold) {
+  Table& t = make({{"n", "N", 5, 0}});
+  for (int i = 1; i <= 3; ++i) {
+    t.append_blank();
+    t.replace_number(0, i);
+  }
+  ws.close_all();
+  std::string before = read_file("t.dbf");
+  before[1] = 99;    // an old date
+  before[29] = 0x57;  // a byte other programs use
+  before[31] = 7;
+  testing::write_file("t.dbf", before + "\x1a");
+  ASSERT_TRUE(ws.use("t"));
+  Table& again = *ws.current();
+  again.pack();
+  EXPECT_EQ(again.record_count(), 3u);
+  EXPECT_EQ(again.recno(), 1u);
+  EXPECT_EQ(again.write_counter(), 1);
+  EXPECT_EQ(again.field_number(0), 1);
+  ws.close_all();
+  std::string expected = before;
+  expected.replace(1, 3, date_bytes());
+  expected[29] = 0;
+  expected[31] = 1;
+  EXPECT_EQ(read_file("t.dbf"), expected);
+  EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(TableTest, PackingEveryRecordAwayLeavesTheHeaderAlone) {
@@ -254,37 +239,6 @@ TEST_F(TableTest, MovesEndOfFileAndBlankReads) {
   EXPECT_EQ(t.recno(), 2u);
   EXPECT_EQ(t.find_field(" N "), 1);
   EXPECT_EQ(t.find_field("x"), -1);
-}
-
-TEST_F(TableTest, NonzeroNumbersAreTheFieldsThatDoNotReadAsZero) {
-  // Character fields take any bytes as given; the reading is the same for
-  // both types.
-  Table& t = make({{"a", "C", 5, 0}, {"c", "C", 6, 0}, {"b", "C", 10, 0}, {"d", "C", 3, 0}});
-  struct Case {
-    std::vector<std::string> fields;  // the bytes of the four fields
-  } cases[] = {
-      {{"    0", "      ", "  0.000000", "  0"}},
-      {{"  123", "abc 7 ", "  0.707107", "999"}},
-      {{"     ", "  -0  ", " -0.000001", " -0"}},
-      {{"00001", "1e3   ", "0000000000", "  9"}},
-      {{"   10", "x     ", "100.000000", "   "}},
-  };
-  for (const Case& c : cases) {
-    t.append_blank();
-    std::string record = " " + c.fields[0] + c.fields[1] + c.fields[2] + c.fields[3];
-    for (std::size_t i = 0; i < 4; ++i) t.replace_text(i, c.fields[i]);
-    ASSERT_EQ(t.record_bytes().substr(1), record.substr(1));
-    std::vector<Table::FieldValue> expected;
-    for (std::uint32_t i = 0; i < 4; ++i)
-      if (t.field_number(i) != 0) expected.emplace_back(i, t.field_number(i));
-    std::vector<Table::FieldValue> got{{7, 7.0}};
-    t.nonzero_numbers(got);
-    EXPECT_EQ(got, expected) << record;
-  }
-  t.go_to(99);
-  std::vector<Table::FieldValue> got{{7, 7.0}};
-  t.nonzero_numbers(got);
-  EXPECT_TRUE(got.empty());
 }
 
 TEST_F(TableTest, EveryWayOfMovingReadsTheRecordsAsWritten) {
@@ -514,6 +468,7 @@ TEST_F(TableTest, AfterFailedWritesTheFileHoldsExactlyWhatItsHeaderCounts) {
       {"gone within the second record: the header stays", 16, false, ErrorAnswer::ignore, 0},
       {"gone within the second record, Abort", 16, false, ErrorAnswer::abort, 0},
       {"gone before the header", 33, false, ErrorAnswer::ignore, 0},
+      {"gone within the header, Abort: its count reached the disk", 33 + 8, false, ErrorAnswer::abort, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

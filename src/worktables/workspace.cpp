@@ -24,8 +24,11 @@ std::string table_file_name(std::string_view name) {
 }
 
 std::string base_name_of(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // Back to the last separator, byte by byte: names are short, and every
+  // open asks.
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+  std::string_view base = path.substr(start);
   std::size_t dot = base.rfind('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
   return lower(base);
@@ -87,45 +90,6 @@ void Workspace::close_area() {
     oldest->close();
   }
   kept_.push_back(std::move(table));
-}
-
-void Workspace::close_kept() {
-  // Each leaves the list before it closes: should its close end the run,
-  // the shut-down must not close it a second time.
-  while (!kept_.empty()) {
-    std::unique_ptr<Table> table = std::move(kept_.front());
-    kept_.erase(kept_.begin());
-    table->close();
-  }
-}
-
-namespace {
-bool keeping_allowed = true;
-}  // namespace
-
-void Workspace::KeepClosedTables::allow(bool allowed) { keeping_allowed = allowed; }
-
-Workspace::KeepClosedTables::KeepClosedTables(Workspace& ws) : ws_(ws) { ws_.keeping_ = keeping_allowed; }
-
-Workspace::KeepClosedTables::~KeepClosedTables() noexcept(false) {
-  ws_.keeping_ = false;
-  // When the run is ending, the shut-down's close_all() writes what waits;
-  // an error here would have nowhere to go.
-  if (std::uncaught_exceptions() > 0) return;
-  for (Area& area : ws_.areas_)
-    if (area.table) area.table->defer_header_writes(false);
-  ws_.close_kept();
-}
-
-std::unique_ptr<Table> Workspace::take_kept(const std::string& path, ErrorHandler& open_errors) {
-  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-    if ((*it)->path() != path) continue;
-    std::unique_ptr<Table> table = std::move(*it);
-    kept_.erase(it);
-    if (table->resume(open_errors)) return table;
-    return nullptr;
-  }
-  return nullptr;
 }
 
 void Workspace::close_all() {
