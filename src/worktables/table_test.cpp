@@ -498,6 +498,29 @@ TEST_F(TableTest, AfterFailedWritesTheFileHoldsExactlyWhatItsHeaderCounts) {
   }
 }
 
+// Rewrites of records 1 and 2 wait together; the rewrite of record 4 lands
+// beside neither.  With the disk gone and every error ignored, each record
+// write is still tried and reported on its own, as one write at a time
+// would: records 1, 2 and 4, then the header.
+TEST_F(TableTest, ARewriteFurtherOnIsStillTriedWhenTheWritesBeforeItFail) {
+  Table& t = make({{"c", "C", 10, 0}});
+  for (int r = 0; r < 4; ++r) t.append_blank();
+  ws.close_all();
+  RecordingErrors recorded;
+  recorded.answers.assign(8, ErrorAnswer::ignore);
+  Workspace area{recorded};
+  ASSERT_TRUE(area.use("t"));
+  Table& u = *area.current();
+  DiskFile::inject_write_failure(0);
+  for (std::uint32_t r : {1u, 2u, 4u}) {
+    u.go_to(r);
+    u.replace_text(0, "word");
+  }
+  area.close_all();
+  DiskFile::clear_injected_failure();
+  EXPECT_EQ(recorded.errors.size(), 4u);
+}
+
 TEST_F(TableTest, ATableOnlyReadKeepsEveryByteEvenPastItsRecords) {
   make({{"c", "C", 10, 0}}).append_blank();
   ws.close_all();

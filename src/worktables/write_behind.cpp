@@ -70,7 +70,13 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
     if (!drain_window()) return false;
     return write_now(record_offset(record), bytes, record_length_);
   }
-  if (!window_.takes(record) && !drain_window()) return false;
+  if (!window_.takes(record) && !drain_window()) {
+    // Their failures were reported at their records; this write is still
+    // tried on its own, as one at a time it would have been, unless a
+    // refused append cut the table short before it.
+    if (record > record_count_) return false;
+    return write_now(record_offset(record), bytes, record_length_);
+  }
   window_.put(record, bytes, pending_writes_);
   file_size_ = std::max(file_size_, record_offset(record) + record_length_);
   return window_.full() ? drain_window() : true;
