@@ -114,8 +114,11 @@ Table::Table(DiskFile file, ErrorHandler& errors) : file_(std::move(file)), erro
 // its own writes knows another table changed the file under it.
 void Table::bind_write_count() {
   static std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> writes;
-  file_writes_ = &writes[{file_.identity().device, file_.identity().inode}];
+  static std::map<std::pair<std::uint64_t, std::uint64_t>, Table*> waiting;
+  std::pair<std::uint64_t, std::uint64_t> key{file_.identity().device, file_.identity().inode};
+  file_writes_ = &writes[key];
   writes_seen_ = *file_writes_;
+  writes_waiting_ = &waiting[key];
 }
 
 void Table::note_own_write() {
@@ -123,7 +126,9 @@ void Table::note_own_write() {
   writes_seen_ = ++*file_writes_;
 }
 
-Table::~Table() = default;
+Table::~Table() {
+  if (writes_waiting_ != nullptr && *writes_waiting_ == this) *writes_waiting_ = nullptr;
+}
 
 bool Table::load_structure() {
   std::uint8_t fixed[dbf::header_size];
@@ -240,6 +245,8 @@ std::uint32_t Table::records_per_read() const {
 }
 
 std::size_t Table::read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const {
+  // The same file open in another area reads what that one has written.
+  if (*writes_waiting_ != nullptr && *writes_waiting_ != this) (*writes_waiting_)->drain_window();
   bytes.resize(static_cast<std::size_t>(count) * record_length_);
   std::size_t got = file_.read_at(record_offset(first), bytes.data(), bytes.size(), *errors_);
   // A record the file lacks (its write failed and was ignored) reads blank.

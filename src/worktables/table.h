@@ -303,6 +303,9 @@ class Table {
   std::uint64_t writes_seen_ = 0;
   bool stale_ = false;
   std::uint64_t changes_when_kept_ = 0;
+  // The table whose write-behind buffer holds writes to this file, if any:
+  // one at a time (see write_record).
+  Table** writes_waiting_ = nullptr;
   HeaderBytes header_{};
   std::shared_ptr<const Structure> structure_;
   std::size_t header_length_ = 0;

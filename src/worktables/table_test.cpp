@@ -381,6 +381,40 @@ TEST_F(TableTest, WritesWaitingInALoopAreSeenByEveryOtherOpenAndReachTheFile) {
   EXPECT_TRUE(errors.errors.empty());
 }
 
+TEST_F(TableTest, TheSameFileOpenInTwoAreasSeesEachWriteInTheOrderMade) {
+  // Outside any loop that keeps tables: the writes of one area wait while
+  // it goes forward, and the other area reads and writes the same records
+  // meanwhile.
+  Table& t = make({{"c", "C", 10, 0}});
+  for (int r = 0; r < 3; ++r) {
+    t.append_blank();
+    t.replace_text(0, "old");
+  }
+  ws.close_all();
+  ws.select(1);
+  ASSERT_TRUE(ws.use("t"));
+  ws.select(2);
+  ASSERT_TRUE(ws.use("t"));
+  Table& a = *ws.table_in(1);
+  Table& b = *ws.table_in(2);
+  a.go_to(2);
+  a.replace_text(0, "a2");
+  a.go_to(3);
+  b.go_to(2);
+  EXPECT_EQ(alltrim(b.field_bytes(0)), "a2");
+  b.go_to(3);
+  b.replace_text(0, "b3");
+  b.skip();
+  a.replace_text(0, "a3");
+  a.skip();
+  // Area 1 closes first; its write of record 3 came after area 2's.
+  ws.close_all();
+  std::string bytes = read_file("t.dbf");
+  ASSERT_EQ(bytes.size(), 65 + 3 * 11u);
+  EXPECT_EQ(bytes.substr(65), " old        a2         a3        ");
+  EXPECT_TRUE(errors.errors.empty());
+}
+
 TEST_F(TableTest, TableWithoutFieldsHasOneByteRecords) {
   Table& t = make({});
   t.append_blank();

@@ -77,6 +77,12 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
     if (record > record_count_) return false;
     return write_now(record_offset(record), bytes, record_length_);
   }
+  if (window_.empty()) {
+    // Writes of one file wait in one table at a time, so that they reach
+    // it in the order they were made, whichever table made them.
+    if (*writes_waiting_ != nullptr && *writes_waiting_ != this) (*writes_waiting_)->drain_window();
+    *writes_waiting_ = this;
+  }
   window_.put(record, bytes, pending_writes_);
   file_size_ = std::max(file_size_, record_offset(record) + record_length_);
   return window_.full() ? drain_window() : true;
@@ -84,6 +90,7 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
 
 bool Table::drain_window() {
   if (window_.empty()) return true;
+  *writes_waiting_ = nullptr;
   wrote_ = true;
   note_own_write();
   std::uint64_t start = record_offset(window_.first());

@@ -11,7 +11,9 @@
 // record write lands neither inside nor right after it, and before anything
 // that must see the file as the writes leave it: a header write, a close, a
 // pack, a whole-column read, a fresh open of any table, the end of a span of
-// kept tables.  Reads of the table itself see what waits (overlay).
+// kept tables.  Reads of the table itself see what waits (overlay); another
+// table open on the same file has it go out before it reads records of the
+// file or lets writes of its own wait.
 //
 // What a failure does: see Table::drain_window, which writes it.  The
 // records from the first one the disk did not take wholly are written again
