@@ -555,6 +555,58 @@ TEST_F(TableTest, ARewriteFurtherOnIsStillTriedWhenTheWritesBeforeItFail) {
   EXPECT_EQ(recorded.errors.size(), 4u);
 }
 
+// Five records appended and filled, then closed, on a disk that fills up
+// after `budget` bytes of records (one is 11 bytes).  The same operations
+// with what waits written out after each of them make one-record writes;
+// waiting writes must not change what the user is shown nor what the file
+// holds, its write counter included.  Not so yet: a record refused at the
+// end of the file is found only when what waits goes out, so the failures
+// of the writes that followed it are not shown, and the header, worked out
+// before what waits went out, counts writes one at a time never made.
+TEST(WaitingWrites, DISABLED_OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
+  struct Outcome {
+    std::string bytes;
+    std::size_t errors = 0;
+    int exit_code = 0;
+  };
+  auto run = [](std::uint64_t budget, ErrorAnswer answer, bool one_at_a_time) {
+    ScratchDir scratch;
+    RecordingErrors recorded;
+    recorded.answers.push_back(answer);
+    Workspace area{recorded};
+    EXPECT_TRUE(create_table(area, "t", {{"c", "C", 10, 0}}));
+    EXPECT_TRUE(area.use("t"));
+    Table& t = *area.current();
+    Outcome outcome;
+    DiskFile::inject_write_failure(budget, true);
+    try {
+      for (int r = 0; r < 5; ++r) {
+        t.append_blank();
+        if (one_at_a_time) t.write_waiting();
+        t.replace_text(0, "word");
+        if (one_at_a_time) t.write_waiting();
+      }
+      area.close_all();
+    } catch (const JobEnd& end) {
+      outcome.exit_code = end.exit_code;
+      area.close_all();
+    }
+    DiskFile::clear_injected_failure();
+    outcome.bytes = read_file("t.dbf");
+    outcome.errors = recorded.errors.size();
+    return outcome;
+  };
+  for (std::uint64_t budget : {0, 16, 30, 44})
+    for (ErrorAnswer answer : {ErrorAnswer::ignore, ErrorAnswer::abort}) {
+      SCOPED_TRACE(std::to_string(budget) + (answer == ErrorAnswer::abort ? " bytes, Abort" : " bytes, Ignore"));
+      Outcome waiting = run(budget, answer, false);
+      Outcome one_by_one = run(budget, answer, true);
+      EXPECT_EQ(waiting.errors, one_by_one.errors);
+      EXPECT_EQ(waiting.exit_code, one_by_one.exit_code);
+      EXPECT_TRUE(waiting.bytes == one_by_one.bytes);
+    }
+}
+
 TEST_F(TableTest, ATableOnlyReadKeepsEveryByteEvenPastItsRecords) {
   make({{"c", "C", 10, 0}}).append_blank();
   ws.close_all();
