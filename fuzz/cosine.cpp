@@ -51,7 +51,7 @@ std::vector<std::string> records_of(const std::string& path, std::size_t fields,
   std::string file = read_whole_file(path);
   std::size_t header = 32 * fields + 33;
   FUZZ_EXPECT(file.size() >= header && (file.size() - header) % record_length == 0,
-              path + " is " + std::to_string(file.size()) + " bytes");
+              path + std::string(" is ") + std::to_string(file.size()) + " bytes");
   std::vector<std::string> records;
   for (std::size_t at = header; at + record_length <= file.size(); at += record_length)
     records.push_back(file.substr(at + 1, record_length - 1));
@@ -73,8 +73,8 @@ void check_product(const std::vector<std::vector<std::uint32_t>>& m, std::size_t
     for (std::size_t c = 0; c < n; ++c) {
       std::int64_t sum = 0;
       for (const auto& title : m) sum += std::int64_t{title[r]} * title[c];
-      FUZZ_EXPECT(product.co(r, c) == sum, "product cell " + std::to_string(r + 1) + "," + std::to_string(c + 1) +
-                                               " is " + std::to_string(product.co(r, c)) + ", expected " +
+      FUZZ_EXPECT(product.co(r, c) == sum, std::string("product cell ") + std::to_string(r + 1) + std::string(",") + std::to_string(c + 1) +
+                                               std::string(" is ") + std::to_string(product.co(r, c)) + ", expected " +
                                                std::to_string(sum));
     }
 }
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_product(m, n, in.byte());
 
   std::vector<FieldSpec> fields;
-  for (std::size_t c = 0; c < n; ++c) fields.push_back({"VAR" + std::to_string(c + 1), 'N', 5, 0});
+  for (std::size_t c = 0; c < n; ++c) fields.push_back({std::string("VAR") + std::to_string(c + 1), 'N', 5, 0});
   std::vector<std::string> matrix;
   for (const auto& title : m) {
     std::string record;
@@ -153,15 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vmean = pairs == 0 ? 0.0 : vmean / pairs;
   vmean2 = vmeancount == 0 ? 0.0 : vmean2 / vmeancount;
 
-  std::string where = std::to_string(n) + " words, " + std::to_string(titles) + " titles: ";
+  std::string where = std::to_string(n) + std::string(" words, ") + std::to_string(titles) + " titles: ";
   std::vector<std::string> matrix2 = matrix;
   matrix2.push_back(sums_record);
   FUZZ_EXPECT(records_of("matrix2.dbf", n, 1 + 5 * n) == matrix2, where + "matrix2.dbf");
   std::vector<std::string> coocc_file = records_of("coocc.dbf", n, 1 + 6 * n);
   std::vector<std::string> cosine_file = records_of("cosine.dbf", n, 1 + 10 * n);
   for (std::size_t r = 0; r < n; ++r) {
-    FUZZ_EXPECT_EQUAL(coocc_file.at(r), coocc[r], where + "coocc.dbf record " + std::to_string(r + 1));
-    FUZZ_EXPECT_EQUAL(cosine_file.at(r), cosine[r], where + "cosine.dbf record " + std::to_string(r + 1));
+    FUZZ_EXPECT_EQUAL(coocc_file.at(r), coocc[r], where + std::string("coocc.dbf record ") + std::to_string(r + 1));
+    FUZZ_EXPECT_EQUAL(cosine_file.at(r), cosine[r], where + std::string("cosine.dbf record ") + std::to_string(r + 1));
   }
   FUZZ_EXPECT(coocc_file.size() == n && cosine_file.size() == n, where + "records in coocc.dbf or cosine.dbf");
   auto bits = [](double v) { return std::to_string(std::bit_cast<std::uint64_t>(v)); };
@@ -174,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                        " errors, expected " +
                                                                        std::to_string(wanted_errors.size()));
   for (std::size_t e = 0; e < wanted_errors.size(); ++e)
-    FUZZ_EXPECT_EQUAL(whole.console.errors[e].text, wanted_errors[e], where + "error " + std::to_string(e + 1));
+    FUZZ_EXPECT_EQUAL(whole.console.errors[e].text, wanted_errors[e], where + std::string("error ") + std::to_string(e + 1));
   return 0;
 }

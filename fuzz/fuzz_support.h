@@ -78,7 +78,7 @@ inline std::string shown(std::string_view bytes, std::size_t most = 200) {
       out += hex;
     }
   }
-  if (bytes.size() > most) out += "...(" + std::to_string(bytes.size()) + " bytes)";
+  if (bytes.size() > most) out += std::string("...(") + std::to_string(bytes.size()) + " bytes)";
   return out + "\"";
 }
 

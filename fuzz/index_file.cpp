@@ -65,7 +65,7 @@ class TreeReader {
   void walk() {
     by_level_.assign(static_cast<std::size_t>(levels_), {});
     visit(1, 0);
-    for (std::size_t p = 1; p < pages_; ++p) FUZZ_EXPECT(seen_[p], "page " + std::to_string(p) + " not in the tree");
+    for (std::size_t p = 1; p < pages_; ++p) FUZZ_EXPECT(seen_[p], std::string("page ") + std::to_string(p) + " not in the tree");
     // Level by level, left to right: 1, 2, 3, ... without a gap.
     std::uint32_t next = 1;
     for (const auto& level : by_level_)
@@ -75,14 +75,14 @@ class TreeReader {
 
  private:
   void visit(std::uint32_t page, int depth) {
-    FUZZ_EXPECT(page >= 1 && page < pages_, "child page " + std::to_string(page) + " outside the file");
-    FUZZ_EXPECT(!seen_[page], "page " + std::to_string(page) + " reached twice");
+    FUZZ_EXPECT(page >= 1 && page < pages_, std::string("child page ") + std::to_string(page) + " outside the file");
+    FUZZ_EXPECT(!seen_[page], std::string("page ") + std::to_string(page) + " reached twice");
     FUZZ_EXPECT(depth < levels_, "a page below the last level");
     seen_[page] = true;
     by_level_[static_cast<std::size_t>(depth)].push_back(page);
     const std::string p = file_.substr(page * 1024, 1024);
     std::uint32_t n = u32(p, 0);
-    std::string where = "page " + std::to_string(page) + ": ";
+    std::string where = std::string("page ") + std::to_string(page) + ": ";
     FUZZ_EXPECT(n >= 1 && n <= static_cast<std::uint32_t>(m_), where + std::to_string(n) + " keys");
     bool leaf = depth == levels_ - 1;
     std::size_t recnos = 4 * static_cast<std::size_t>(m_) + 8;
@@ -97,9 +97,9 @@ class TreeReader {
     for (std::uint32_t c = 0; c <= static_cast<std::uint32_t>(m_); ++c) {
       std::uint32_t child = u32(p, 4 + 4 * c);
       if (leaf || c > n)
-        FUZZ_EXPECT(child == 0, where + "child " + std::to_string(c) + " where none belongs");
+        FUZZ_EXPECT(child == 0, where + std::string("child ") + std::to_string(c) + " where none belongs");
       else
-        FUZZ_EXPECT(child != 0, where + "child " + std::to_string(c) + " missing");
+        FUZZ_EXPECT(child != 0, where + std::string("child ") + std::to_string(c) + " missing");
     }
     for (std::uint32_t i = 0; i <= n; ++i) {
       if (!leaf) visit(u32(p, 4 + 4 * i), depth + 1);
@@ -131,17 +131,17 @@ std::vector<Entry> in_key_order(std::vector<Entry> entries) {
 void check_file(const std::string& file, int k, const std::vector<Entry>& entries, std::uint8_t table_counter,
                 std::uint16_t write_count, int levels_before, const std::string& when) {
   int m = plain_keys_per_page(k);
-  std::string where = when + ", " + std::to_string(entries.size()) + " keys of " + std::to_string(k) + " bytes: ";
-  FUZZ_EXPECT(file.size() % 1024 == 0 && !file.empty(), where + "file of " + std::to_string(file.size()) + " bytes");
+  std::string where = when + std::string(", ") + std::to_string(entries.size()) + std::string(" keys of ") + std::to_string(k) + " bytes: ";
+  FUZZ_EXPECT(file.size() % 1024 == 0 && !file.empty(), where + std::string("file of ") + std::to_string(file.size()) + " bytes");
   std::size_t pages = file.size() / 1024;
   int levels = entries.empty() ? levels_before : levels_for(entries.size(), m);
   FUZZ_EXPECT(file[0] == 'R' && file[1] == 0 && u32(file, 2, 2) == static_cast<std::uint32_t>(k) && file[4] == 'C',
               where + "header bytes 0 to 4");
-  FUZZ_EXPECT(static_cast<unsigned char>(file[5]) == levels, where + "level count " + std::to_string(file[5]));
+  FUZZ_EXPECT(static_cast<unsigned char>(file[5]) == levels, where + std::string("level count ") + std::to_string(file[5]));
   FUZZ_EXPECT(file[6] == 1 && static_cast<std::uint8_t>(file[7]) == table_counter, where + "header bytes 6 and 7");
   FUZZ_EXPECT(
       u32(file, 8, 2) == 1024 && u32(file, 10, 2) == write_count,
-      where + "index write count " + std::to_string(u32(file, 10, 2)) + ", expected " + std::to_string(write_count));
+      where + std::string("index write count ") + std::to_string(u32(file, 10, 2)) + std::string(", expected ") + std::to_string(write_count));
   FUZZ_EXPECT(u32(file, 12) == entries.size() && u32(file, 16) == 1 && u32(file, 20) == 0 &&
                   u32(file, 24) == static_cast<std::uint32_t>(m) && u32(file, 28) == pages,
               where + "key count, root, free page, keys per page or page count");
@@ -169,8 +169,8 @@ void check_file(const std::string& file, int k, const std::vector<Entry>& entrie
   FUZZ_EXPECT(tree.in_order.size() == entries.size(), where + "keys in the tree");
   for (std::size_t i = 0; i < entries.size(); ++i)
     FUZZ_EXPECT(tree.in_order[i].recno == entries[i].recno && tree.in_order[i].key == entries[i].key,
-                where + "key " + std::to_string(i + 1) + " in key order is record " +
-                    std::to_string(tree.in_order[i].recno) + ", expected " + std::to_string(entries[i].recno));
+                where + std::string("key ") + std::to_string(i + 1) + " in key order is record " +
+                    std::to_string(tree.in_order[i].recno) + std::string(", expected ") + std::to_string(entries[i].recno));
 }
 
 std::vector<vq::worktables::IndexKey> keys_of(const std::vector<Entry>& entries) {

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // would end the descriptors: such bytes are no part of a name.
     for (char& c : column)
       if (static_cast<unsigned char>(c) <= ' ') c = '_';
-    if (column.empty() || names_met.count(upper_ascii(column))) column = "V" + std::to_string(k + 1);
+    if (column.empty() || names_met.count(upper_ascii(column))) column = std::string("V") + std::to_string(k + 1);
     names_met.insert(upper_ascii(column));
     std::uint8_t how = in.byte();
     std::string varname = how & 1 ? column : upper_ascii(column);
@@ -132,12 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_EXPECT(whole.console.errors.empty(), "an error: " + whole.console.errors[0].text);
   }
 
-  std::string dl = "\r\nDL\r\nN=" + std::to_string(n) + "\r\nFORMAT = FULLMATRIX DIAGONAL PRESENT\r\nLABELS:";
-  std::string pajek = "\r\n*Vertices " + std::to_string(n);
+  std::string dl = std::string("\r\nDL\r\nN=") + std::to_string(n) + "\r\nFORMAT = FULLMATRIX DIAGONAL PRESENT\r\nLABELS:";
+  std::string pajek = std::string("\r\n*Vertices ") + std::to_string(n);
   for (std::size_t k = 0; k < n; ++k) {
     dl += "\r\n" + label_of(words[k]);
     std::string size_text = totals[k] > 0 ? reference::text_of(std::log(totals[k]), 6) : "0";
-    pajek += "\r\n" + std::to_string(k + 1) + " \"" + label_of(words[k]) + "\" 0.0 0.0 0.0  x_fact " + size_text +
+    pajek += std::string("\r\n") + std::to_string(k + 1) + " \"" + label_of(words[k]) + "\" 0.0 0.0 0.0  x_fact " + size_text +
              " y_fact " + size_text;
   }
   dl += "\r\nDATA:";
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   dl += "\r\n";
   std::string words_shown;
-  for (const std::string& word : words) words_shown += " " + shown(word);
+  for (const std::string& word : words) words_shown += std::string(" ") + shown(word);
   FUZZ_EXPECT_EQUAL(read_whole_file("coocc.dat"), dl, "coocc.dat for the words" + words_shown);
   FUZZ_EXPECT_EQUAL(read_whole_file("cosine.dat"), pajek, "cosine.dat for the words" + words_shown);
   return 0;

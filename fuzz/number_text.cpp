@@ -80,7 +80,7 @@ Scratch& scratch_table() {
     vq::fuzz::enter_scratch_dir();
     std::vector<vq::fuzz::FieldSpec> specs;
     for (std::size_t i = 0; i < field_count; ++i)
-      specs.push_back({"N" + std::to_string(i), 'N', fields[i].width, fields[i].decimals});
+      specs.push_back({std::string("N") + std::to_string(i), 'N', fields[i].width, fields[i].decimals});
     vq::fuzz::write_whole_file("numbers.dbf", vq::fuzz::dbf_image(specs, {""}));
     Scratch made;
     made.table = vq::worktables::Table::open("numbers.dbf", made.errors);
@@ -91,12 +91,12 @@ Scratch& scratch_table() {
 }
 
 void check_pure(double v, int d, int width) {
-  std::string where = "v = " + std::to_string(v) + " (bits " + std::to_string(std::bit_cast<std::uint64_t>(v)) + "), " +
+  std::string where = std::string("v = ") + std::to_string(v) + std::string(" (bits ") + std::to_string(std::bit_cast<std::uint64_t>(v)) + "), " +
                       std::to_string(d) + " decimals";
   double r = rounded(v, d);
   double got = vq::round_field(v, d);
   FUZZ_EXPECT(same(got, r) && std::signbit(got) == std::signbit(r),
-              where + ": rounded to " + std::to_string(got) + ", expected " + std::to_string(r));
+              where + std::string(": rounded to ") + std::to_string(got) + std::string(", expected ") + std::to_string(r));
   if (!text_is_certain(v, d)) return;
   std::string text = text_of(v, d);
   FUZZ_EXPECT_EQUAL(vq::fixed_text(v, d), text, where + ": text");
@@ -110,18 +110,18 @@ void check_pure(double v, int d, int width) {
   // With a width: at most 500, asterisks when the text is longer.
   std::size_t w = static_cast<std::size_t>(std::min(width, 500));
   std::string wanted = text.size() > w ? std::string(w, '*') : padded(text, w);
-  FUZZ_EXPECT_EQUAL(vq::to_text(n, width, d), wanted, where + ": text in width " + std::to_string(width));
+  FUZZ_EXPECT_EQUAL(vq::to_text(n, width, d), wanted, where + std::string(": text in width ") + std::to_string(width));
   // The text reads back as the rounded value.
   FUZZ_EXPECT(vq::read_number(text) == r,
-              where + ": " + text + " reads back as " + std::to_string(vq::read_number(text)));
+              where + ": " + text + std::string(" reads back as ") + std::to_string(vq::read_number(text)));
 }
 
 // A value that fits, written into a field: right-aligned, and read back as
 // the rounded value.
 void check_field_write(Scratch& s, std::size_t index, double v, const std::string& how) {
   const NumberField& f = fields[index];
-  std::string where = how + " into N" + std::to_string(f.width) + "." + std::to_string(f.decimals) +
-                      ": v = " + std::to_string(v) + " (bits " + std::to_string(std::bit_cast<std::uint64_t>(v)) + ")";
+  std::string where = how + std::string(" into N") + std::to_string(f.width) + std::string(".") + std::to_string(f.decimals) +
+                      std::string(": v = ") + std::to_string(v) + std::string(" (bits ") + std::to_string(std::bit_cast<std::uint64_t>(v)) + ")";
   FUZZ_EXPECT_EQUAL(std::string(s.table->field_bytes(index)),
                     padded(text_of(v, f.decimals), static_cast<std::size_t>(f.width)), where + ": cell");
   FUZZ_EXPECT(s.table->field_number(index) == rounded(v, f.decimals), where + ": cell reads back");
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.table->replace_counts(std::span(&field, 1), std::span(&count, 1));
         double value = count;
         bool fits = text_of(value, f.decimals).size() <= static_cast<std::size_t>(f.width);
-        FUZZ_EXPECT(s.errors.errors.size() == before + (fits ? 0 : 1), "count " + std::to_string(count) + ": errors");
+        FUZZ_EXPECT(s.errors.errors.size() == before + (fits ? 0 : 1), std::string("count ") + std::to_string(count) + ": errors");
         check_pure(value, f.decimals, f.width);
         if (fits) check_field_write(s, index, value, "count");
         continue;
@@ -173,9 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default:  // text into a numeric field: read as a number, then written
         field_text = in.piece();
         v = read_back(field_text);
-        FUZZ_EXPECT(same(vq::read_number(field_text), v), "read " + shown(field_text) + " as " +
+        FUZZ_EXPECT(same(vq::read_number(field_text), v), std::string("read ") + shown(field_text) + " as " +
                                                               std::to_string(vq::read_number(field_text)) +
-                                                              ", expected " + std::to_string(v));
+                                                              std::string(", expected ") + std::to_string(v));
         break;
     }
     if (!std::isfinite(v)) continue;
@@ -192,11 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto width = static_cast<std::size_t>(f.width);
     if (certain && text.size() <= width) {
       FUZZ_EXPECT(s.errors.errors.size() == before, "an error writing " + text);
-      check_field_write(s, index, v, kind >= 5 ? "text " + shown(field_text) : "number");
+      check_field_write(s, index, v, kind >= 5 ? std::string("text ") + shown(field_text) : "number");
     } else if (certain || text.size() > width + 2) {
       // Too long: the overflow error, and the cell left blank.
       FUZZ_EXPECT(s.errors.errors.size() == before + 1,
-                  "no error writing " + text + " into width " + std::to_string(width));
+                  "no error writing " + text + std::string(" into width ") + std::to_string(width));
       const vq::RunError& error = s.errors.errors.back();
       char message[1200];
       std::snprintf(message, sizeof message,

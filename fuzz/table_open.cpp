@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(looks_like_a_table, "a table opened from a file that is no table");
 
   // The header as the file holds it.
-  FUZZ_EXPECT(file.size() >= 32, "a table from a file of " + std::to_string(file.size()) + " bytes");
+  FUZZ_EXPECT(file.size() >= 32, std::string("a table from a file of ") + std::to_string(file.size()) + " bytes");
   std::size_t header_length = little_endian(file, 8, 2);
   std::size_t record_length = little_endian(file, 10, 2);
   std::uint32_t count = little_endian(file, 4, 4);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < table->field_count(); ++i) {
     const vq::worktables::Field& f = table->field(i);
     FUZZ_EXPECT(f.type == 'C' || f.type == 'N', "field type " + std::string(1, f.type));
-    FUZZ_EXPECT(f.width >= 1 && f.offset == offset, "field " + std::to_string(i + 1) + " not next to the one before");
+    FUZZ_EXPECT(f.width >= 1 && f.offset == offset, std::string("field ") + std::to_string(i + 1) + " not next to the one before");
     FUZZ_EXPECT(f.name.size() <= 10, "field name longer than 10 bytes");
     offset += static_cast<std::size_t>(f.width);
   }
@@ -79,16 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto check_current = [&](const std::string& how) {
     std::uint32_t r = table->recno();
     if (table->eof()) {
-      FUZZ_EXPECT(r == count + 1, how + ": end of file at record " + std::to_string(r));
+      FUZZ_EXPECT(r == count + 1, how + std::string(": end of file at record ") + std::to_string(r));
       for (std::size_t i = 0; i < table->field_count(); ++i) {
         std::string_view bytes = table->field_bytes(i);
         FUZZ_EXPECT(bytes == std::string(bytes.size(), ' '), how + ": a field at end of file not blank");
       }
       return;
     }
-    FUZZ_EXPECT(r >= 1 && r <= count, how + ": record " + std::to_string(r) + " of " + std::to_string(count));
+    FUZZ_EXPECT(r >= 1 && r <= count, how + std::string(": record ") + std::to_string(r) + std::string(" of ") + std::to_string(count));
     std::string record = file.substr(header_length + (r - 1) * std::size_t{record_length}, record_length);
-    FUZZ_EXPECT(table->record_bytes() == record, how + ": record " + std::to_string(r) + " not as in the file");
+    FUZZ_EXPECT(table->record_bytes() == record, how + std::string(": record ") + std::to_string(r) + " not as in the file");
     FUZZ_EXPECT(table->deleted() == (record[0] == '*'), how + ": deletion flag");
     std::vector<vq::worktables::Table::FieldValue> nonzero;
     table->nonzero_numbers(nonzero);
@@ -96,12 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < table->field_count(); ++i) {
       const vq::worktables::Field& f = table->field(i);
       FUZZ_EXPECT(table->field_bytes(i) == record.substr(f.offset, static_cast<std::size_t>(f.width)),
-                  how + ": field " + std::to_string(i + 1));
+                  how + std::string(": field ") + std::to_string(i + 1));
       // Character fields count too, as their bytes read as a number.
       double value = f.type == 'N' ? table->field_number(i) : vq::read_number(table->field_bytes(i));
       if (value != 0 && value == value) {
         FUZZ_EXPECT(next < nonzero.size() && nonzero[next].first == i && nonzero[next].second == value,
-                    how + ": field " + std::to_string(i + 1) + " missing from the fields that read as a number");
+                    how + std::string(": field ") + std::to_string(i + 1) + " missing from the fields that read as a number");
         ++next;
       }
       if (f.type == 'N') (void)table->field_value(i);
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_current("back one");
   for (std::uint32_t r : {std::uint32_t{0}, std::uint32_t{1}, count / 2, count, count + 1, count + 7}) {
     table->go_to(r);
-    check_current("go to " + std::to_string(r));
+    check_current(std::string("go to ") + std::to_string(r));
   }
   table->close();
   table.reset();

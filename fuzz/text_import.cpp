@@ -69,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (layout == 1) {
     fields = {{"WORD", 'C', 300, 0}, {"VARNAME", 'C', 10, 0}};
   } else {
-    for (int i = 0; i < layout % 4 + 1; ++i) fields.push_back({"F" + std::to_string(i), 'C', 1 + in.byte() % 64, 0});
+    for (int i = 0; i < layout % 4 + 1; ++i) fields.push_back({std::string("F") + std::to_string(i), 'C', 1 + in.byte() % 64, 0});
   }
   std::string name = in.piece();
   std::string file = in.rest();
 
   FUZZ_EXPECT_EQUAL(vq::worktables::completed_text_file_name(name), completed_name(name),
-                    "completed name of " + shown(name));
+                    std::string("completed name of ") + shown(name));
 
   write_whole_file("import.dbf", dbf_image(fields, {}));
   write_whole_file("text.txt", file);
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (wanted.empty())
     for (const FieldSpec& f : fields) record_length += static_cast<std::size_t>(f.width);
   FUZZ_EXPECT(table.size() == header_length + wanted.size() * record_length,
-              "import.dbf is " + std::to_string(table.size()) + " bytes, expected " + std::to_string(wanted.size()) +
-                  " records of " + std::to_string(record_length) + " after " + std::to_string(header_length));
+              std::string("import.dbf is ") + std::to_string(table.size()) + std::string(" bytes, expected ") + std::to_string(wanted.size()) +
+                  std::string(" records of ") + std::to_string(record_length) + std::string(" after ") + std::to_string(header_length));
   std::string count = dbf_image({}, wanted).substr(4, 4);
   FUZZ_EXPECT(table.compare(4, 4, count) == 0, "record count in the header");
   // Each record is one append and one write of its fields; the close writes
@@ -110,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (counter <= pending) counter = (counter + 2) % 256;
   }
   FUZZ_EXPECT(static_cast<std::uint8_t>(table[31]) == counter,
-              "write counter " + std::to_string(static_cast<std::uint8_t>(table[31])) + ", expected " +
+              std::string("write counter ") + std::to_string(static_cast<std::uint8_t>(table[31])) + ", expected " +
                   std::to_string(counter));
   for (std::size_t r = 0; r < wanted.size(); ++r)
     FUZZ_EXPECT_EQUAL(table.substr(header_length + r * record_length, record_length), " " + wanted[r],
-                      "record " + std::to_string(r + 1));
+                      std::string("record ") + std::to_string(r + 1));
   return 0;
 }

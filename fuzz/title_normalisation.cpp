@@ -24,7 +24,7 @@ std::string plain_normalised(std::string title) {
   while (!title.empty() && title.back() == ' ') title.pop_back();
   std::size_t first = 0;
   while (first < title.size() && title[first] == ' ') ++first;
-  title = " " + title.substr(first);
+  title = std::string(" ") + title.substr(first);
   // Hyphen, comma, semicolon, colon, full stop, apostrophe, double quote,
   // right and left parenthesis, exclamation mark, question mark, slash,
   // backslash, tab, plus sign: in this order.
@@ -42,7 +42,7 @@ std::string overflow_text(const std::string& value) {
   std::string first = trimmed.substr(0, 20);
   first = first.substr(0, first.find('\0'));
   return "DBFIDX:FieldPut() or REPLACE...;Character field overflow, loosing data;'" + first +
-         "...' trimmed lenght=" + std::to_string(trimmed.size()) + " > C999.0 field;RTE 205 (illegal field value)";
+         std::string("...' trimmed lenght=") + std::to_string(trimmed.size()) + " > C999.0 field;RTE 205 (illegal field value)";
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t header_length = 32 * 3 + 33;
   FUZZ_EXPECT(
       file.size() == header_length + titles.size() * 1015,
-      "title.dbf is " + std::to_string(file.size()) + " bytes for " + std::to_string(titles.size()) + " titles");
+      std::string("title.dbf is ") + std::to_string(file.size()) + std::string(" bytes for ") + std::to_string(titles.size()) + " titles");
   // One header write per title, each after one record write: byte 31 goes
   // up by one and skips 0 and 1.  Nothing else of the header and the
   // descriptors changes but the date.
@@ -93,20 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_EXPECT(
       static_cast<std::uint8_t>(file[31]) == counter,
-      "write counter " + std::to_string(static_cast<std::uint8_t>(file[31])) + ", expected " + std::to_string(counter));
+      std::string("write counter ") + std::to_string(static_cast<std::uint8_t>(file[31])) + std::string(", expected ") + std::to_string(counter));
   for (std::size_t i = 0; i < header_length; ++i)
-    if (i != 31 && (i < 1 || i > 7)) FUZZ_EXPECT(file[i] == before[i], "header byte " + std::to_string(i) + " changed");
+    if (i != 31 && (i < 1 || i > 7)) FUZZ_EXPECT(file[i] == before[i], std::string("header byte ") + std::to_string(i) + " changed");
   FUZZ_EXPECT(file.compare(4, 4, dbf_image({}, titles).substr(4, 4)) == 0, "record count in the header");
   for (std::size_t t = 0; t < titles.size(); ++t) {
     std::string got = file.substr(header_length + t * 1015, 1015);
     std::string wanted = wanted_records.substr(t * 1015, 1015);
-    FUZZ_EXPECT_EQUAL(got, wanted, "record " + std::to_string(t + 1) + " of title.dbf, title " + shown(titles[t]));
+    FUZZ_EXPECT_EQUAL(got, wanted, std::string("record ") + std::to_string(t + 1) + std::string(" of title.dbf, title ") + shown(titles[t]));
   }
   FUZZ_EXPECT(whole.console.errors.size() == wanted_errors.size(),
-              std::to_string(whole.console.errors.size()) + " errors shown, " + std::to_string(wanted_errors.size()) +
+              std::to_string(whole.console.errors.size()) + std::string(" errors shown, ") + std::to_string(wanted_errors.size()) +
                   " expected");
   for (std::size_t e = 0; e < wanted_errors.size(); ++e) {
-    FUZZ_EXPECT(whole.console.errors[e].code == 205, "error code " + std::to_string(whole.console.errors[e].code));
+    FUZZ_EXPECT(whole.console.errors[e].code == 205, std::string("error code ") + std::to_string(whole.console.errors[e].code));
     FUZZ_EXPECT_EQUAL(whole.console.errors[e].text, wanted_errors[e], "error text");
   }
   return 0;

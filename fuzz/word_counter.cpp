@@ -58,26 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 0; k < words.size(); ++k) {
     wanted[k] = occurrences(words[k], title);
     if (counts[k] != wanted[k])
-      fail("word " + std::to_string(k) + " " + shown(words[k]) + " counted " + std::to_string(counts[k]) +
-           " times, occurs " + std::to_string(wanted[k]) + " times in " + shown(title) + " (limit " +
-           std::to_string(limit) + ", " + std::to_string(counter.full_row_states()) + " of " +
+      fail(std::string("word ") + std::to_string(k) + std::string(" ") + shown(words[k]) + std::string(" counted ") + std::to_string(counts[k]) +
+           std::string(" times, occurs ") + std::to_string(wanted[k]) + std::string(" times in ") + shown(title) + " (limit " +
+           std::to_string(limit) + std::string(", ") + std::to_string(counter.full_row_states()) + " of " +
            std::to_string(counter.state_count()) + " states with full rows)");
   }
   // Every word that was found is reported once as touched, and no other.
   std::vector<bool> seen(words.size(), false);
   for (std::uint32_t k : touched) {
-    FUZZ_EXPECT(k < words.size() && wanted[k] > 0, "word " + std::to_string(k) + " touched but not found");
-    FUZZ_EXPECT(!seen[k], "word " + std::to_string(k) + " touched twice");
+    FUZZ_EXPECT(k < words.size() && wanted[k] > 0, std::string("word ") + std::to_string(k) + " touched but not found");
+    FUZZ_EXPECT(!seen[k], std::string("word ") + std::to_string(k) + " touched twice");
     seen[k] = true;
   }
   for (std::size_t k = 0; k < words.size(); ++k)
-    FUZZ_EXPECT(seen[k] == (wanted[k] > 0), "word " + std::to_string(k) + " found but not touched");
+    FUZZ_EXPECT(seen[k] == (wanted[k] > 0), std::string("word ") + std::to_string(k) + " found but not touched");
 
   // Counting the title again adds to the counts and touches nothing new.
   touched.clear();
   counter.count(title, counts, &touched);
   FUZZ_EXPECT(touched.empty(), "a second count touched words already counted");
   for (std::size_t k = 0; k < words.size(); ++k)
-    FUZZ_EXPECT(counts[k] == 2 * wanted[k], "word " + std::to_string(k) + " not added to on a second count");
+    FUZZ_EXPECT(counts[k] == 2 * wanted[k], std::string("word ") + std::to_string(k) + " not added to on a second count");
   return 0;
 }
