@@ -3,6 +3,7 @@
 #include "common/erase.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,20 +35,55 @@ struct Parked {
   DiskFile::Mode mode = DiskFile::Mode::read_only;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t reserved_end = 0;
 };
-constexpr std::size_t parked_files = 8;
-std::array<Parked, parked_files> parked;
 std::size_t next_parking = 0;
 
+bool failure_injected = false;
+bool failure_on_growth_only = false;
+std::uint64_t bytes_until_failure = 0;
+
+// Room set aside for a file is taken this far ahead of what it needs, so
+// that a growing table asks the disk once every few megabytes.
+constexpr std::uint64_t reserve_ahead = 4u << 20;
+
+std::uint64_t size_of(int fd) {
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// The room set aside beyond the file's end goes back to the disk: cutting a
+// file at its own length drops what lies beyond it (a hole cannot be
+// punched there).
+void give_back(int fd, std::uint64_t reserved_end) {
+  if (fd < 0 || failure_injected) return;
+  std::uint64_t size = size_of(fd);
+  if (reserved_end > size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    // Nothing lost: the room stays taken until the file is cut or erased.
+  }
+}
+
 void let_go(Parked& p) {
+  give_back(p.fd, p.reserved_end);
   if (p.fd >= 0) ::close(p.fd);
   p.fd = -1;
   p.path.clear();
 }
 
-bool failure_injected = false;
-bool failure_on_growth_only = false;
-std::uint64_t bytes_until_failure = 0;
+// Descriptors still parked when the program ends are let go then, so that
+// no room set aside outlives the run.
+struct ParkedFiles {
+  static constexpr std::size_t count = 8;
+  std::array<Parked, count> slots;
+  ~ParkedFiles() {
+    for (Parked& p : slots) let_go(p);
+  }
+  Parked* begin() { return slots.data(); }
+  Parked* end() { return slots.data() + count; }
+  Parked& operator[](std::size_t i) { return slots[i]; }
+};
+ParkedFiles parked;
 
 RunError file_error(int code, std::string_view description, const std::string& path) {
   return io_error(code, description, "file '" + full_path(path) + "'");
@@ -56,18 +92,25 @@ RunError file_error(int code, std::string_view description, const std::string& p
 }  // namespace
 
 DiskFile::DiskFile(DiskFile&& other) noexcept
-    : fd_(other.fd_), mode_(other.mode_), path_(std::move(other.path_)), identity_(other.identity_) {
+    : fd_(other.fd_),
+      reserved_end_(other.reserved_end_),
+      mode_(other.mode_),
+      path_(std::move(other.path_)),
+      identity_(other.identity_) {
   other.fd_ = -1;
+  other.reserved_end_ = 0;
 }
 
 DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
+    reserved_end_ = other.reserved_end_;
     mode_ = other.mode_;
     path_ = std::move(other.path_);
     identity_ = other.identity_;
     other.fd_ = -1;
+    other.reserved_end_ = 0;
   }
   return *this;
 }
@@ -87,6 +130,7 @@ bool DiskFile::take_parked(const std::string& path, Mode mode) {
       continue;
     }
     fd_ = p.fd;
+    reserved_end_ = p.reserved_end;
     p.fd = -1;
     p.path.clear();
     mode_ = mode;
@@ -100,14 +144,16 @@ bool DiskFile::take_parked(const std::string& path, Mode mode) {
 void DiskFile::park() {
   if (fd_ < 0) return;
   Parked& p = parked[next_parking];
-  next_parking = (next_parking + 1) % parked_files;
+  next_parking = (next_parking + 1) % ParkedFiles::count;
   let_go(p);
   p.path = path_;
   p.fd = fd_;
   p.mode = mode_;
   p.device = identity_.device;
   p.inode = identity_.inode;
+  p.reserved_end = reserved_end_;
   fd_ = -1;
+  reserved_end_ = 0;
 }
 
 void DiskFile::look_again() {
@@ -169,7 +215,8 @@ std::size_t DiskFile::write_some(std::uint64_t offset, const void* data, std::si
     bool counted = failure_injected;
     if (failure_injected) {
       std::uint64_t at = offset + done;
-      std::uint64_t held = failure_on_growth_only ? this->size() : 0;
+      // Room set aside was taken from the disk when it was set aside.
+      std::uint64_t held = failure_on_growth_only ? std::max(this->size(), reserved_end_) : 0;
       if (at < held) {
         chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, held - at));
         counted = false;
@@ -198,20 +245,66 @@ bool DiskFile::write_at(std::uint64_t offset, const void* data, std::size_t size
 
 std::uint64_t DiskFile::reshapes() { return file_changes(); }
 
+bool DiskFile::reserve(std::uint64_t end) {
+  if (end <= reserved_end_) return true;
+  std::uint64_t from = std::max(reserved_end_, size());
+  if (failure_injected) {
+    // A disk that fails every write cannot be foreseen; one that is full
+    // has no room to set aside.
+    if (!failure_on_growth_only) return true;
+    if (end > from) {
+      if (end - from > bytes_until_failure) return false;
+      bytes_until_failure -= end - from;
+    }
+    reserved_end_ = end;
+    return true;
+  }
+  std::uint64_t ahead = end + reserve_ahead;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (end > limit.rlim_cur) return false;
+    ahead = std::min<std::uint64_t>(ahead, limit.rlim_cur);
+  }
+  if (end <= from) {
+    reserved_end_ = end;
+    return true;
+  }
+  for (std::uint64_t to : {ahead, end}) {
+    int result;
+    do {
+      result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+      reserved_end_ = to;
+      return true;
+    }
+    if (errno != ENOSPC) break;
+  }
+  if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return false;
+  // No means to set room aside here: the writes find out when they go out,
+  // and the disk is not asked again while the file stays open.
+  reserved_end_ = UINT64_MAX;
+  return true;
+}
+
+void DiskFile::give_back_reserved() {
+  give_back(fd_, reserved_end_);
+  reserved_end_ = 0;
+}
+
 bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
   note_file_change();
+  // Room set aside beyond the new end goes back with it.
+  give_back_reserved();
   if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
   raise(errors, file_error(write_error_code, "file write error", path_));
   return false;
 }
 
-std::uint64_t DiskFile::size() const {
-  struct stat info {};
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return 0;
-  return static_cast<std::uint64_t>(info.st_size);
-}
+std::uint64_t DiskFile::size() const { return size_of(fd_); }
 
 void DiskFile::close() {
+  if (reserved_end_ > 0) give_back_reserved();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }

@@ -45,6 +45,13 @@ class DiskFile {
   std::size_t write_some(std::uint64_t offset, const void* data, std::size_t size);
   bool truncate(std::uint64_t size, ErrorHandler& errors);
   std::uint64_t size() const;
+  // Sets room aside on the disk for the file to grow to end bytes, so that
+  // writes that wait in memory cannot later fail for want of space: false
+  // when the disk, or the limit on a file's size, has no room for them.
+  // Where no room can be set aside (a file system without the means),
+  // true: such writes report a failure when they go out.  What was set
+  // aside beyond the file's end is given back when the file is closed.
+  bool reserve(std::uint64_t end);
   // Which file it is and how it stood when last looked at: at the open, or
   // at the last look_again().  Two identities that are equal mean the file
   // was not changed in between (the change times count in nanoseconds).
@@ -81,7 +88,11 @@ class DiskFile {
  private:
   bool take_parked(const std::string& path, Mode mode);
 
+  void give_back_reserved();
+
   int fd_ = -1;
+  // Where the room set aside for the file ends (0: none).
+  std::uint64_t reserved_end_ = 0;
   Mode mode_ = Mode::read_only;
   std::string path_;
   Identity identity_;

@@ -246,7 +246,7 @@ std::uint32_t Table::records_per_read() const {
 
 std::size_t Table::read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const {
   // The same file open in another area reads what that one has written.
-  if (*writes_waiting_ != nullptr && *writes_waiting_ != this) (*writes_waiting_)->drain_window();
+  drain_others_waiting();
   bytes.resize(static_cast<std::size_t>(count) * record_length_);
   std::size_t got = file_.read_at(record_offset(first), bytes.data(), bytes.size(), *errors_);
   // A record the file lacks (its write failed and was ignored) reads blank.

@@ -236,6 +236,8 @@ class Table {
   // went on).
   bool write_record(std::uint32_t record, const char* bytes);
   bool drain_window();
+  // Another table's waiting writes to the same file go out first.
+  void drain_others_waiting() const;
   // After a refused write of that record at the end of the file: what came
   // after it is dropped, as one-by-one writes would have refused it.
   void refuse_from(std::uint32_t record);

@@ -559,11 +559,10 @@ TEST_F(TableTest, ARewriteFurtherOnIsStillTriedWhenTheWritesBeforeItFail) {
 // after `budget` bytes of records (one is 11 bytes).  The same operations
 // with what waits written out after each of them make one-record writes;
 // waiting writes must not change what the user is shown nor what the file
-// holds, its write counter included.  Not so yet: a record refused at the
-// end of the file is found only when what waits goes out, so the failures
-// of the writes that followed it are not shown, and the header, worked out
-// before what waits went out, counts writes one at a time never made.
-TEST(WaitingWrites, DISABLED_OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
+// holds, its write counter included: a record that makes the file longer
+// waits only in room the disk has set aside, so the failure comes at the
+// write that made it.
+TEST(WaitingWrites, OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
   struct Outcome {
     std::string bytes;
     std::size_t errors = 0;

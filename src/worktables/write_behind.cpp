@@ -66,26 +66,38 @@ bool Table::write_now(std::uint64_t offset, const void* data, std::size_t size) 
 }
 
 bool Table::write_record(std::uint32_t record, const char* bytes) {
-  if (write_failed_) {
-    if (!drain_window()) return false;
-    return write_now(record_offset(record), bytes, record_length_);
+  // A record that makes the file longer waits only once the disk has set
+  // room aside for it; where it has none, the record is written on its own,
+  // so that the failure is reported at the write that made it and Abort or
+  // Ignore act at the same moment as with one write at a time.
+  std::uint64_t end = record_offset(record) + record_length_;
+  bool alone = write_failed_ || (end > file_size_ && !file_.reserve(end));
+  if (alone || !window_.takes(record)) {
+    if (!drain_window()) {
+      // Their failures were reported at their records; this write is still
+      // tried on its own, as one at a time it would have been, unless a
+      // refused append cut the table short before it.
+      if (record > record_count_) return false;
+      return write_now(record_offset(record), bytes, record_length_);
+    }
+    if (alone) {
+      drain_others_waiting();
+      return write_now(record_offset(record), bytes, record_length_);
+    }
   }
-  if (!window_.takes(record) && !drain_window()) {
-    // Their failures were reported at their records; this write is still
-    // tried on its own, as one at a time it would have been, unless a
-    // refused append cut the table short before it.
-    if (record > record_count_) return false;
-    return write_now(record_offset(record), bytes, record_length_);
-  }
+  // Writes of one file wait in one table at a time, so that they reach it
+  // in the order they were made, whichever table made them.
   if (window_.empty()) {
-    // Writes of one file wait in one table at a time, so that they reach
-    // it in the order they were made, whichever table made them.
-    if (*writes_waiting_ != nullptr && *writes_waiting_ != this) (*writes_waiting_)->drain_window();
+    drain_others_waiting();
     *writes_waiting_ = this;
   }
   window_.put(record, bytes, pending_writes_);
   file_size_ = std::max(file_size_, record_offset(record) + record_length_);
   return window_.full() ? drain_window() : true;
+}
+
+void Table::drain_others_waiting() const {
+  if (*writes_waiting_ != nullptr && *writes_waiting_ != this) (*writes_waiting_)->drain_window();
 }
 
 bool Table::drain_window() {
