@@ -1,9 +1,12 @@
 #include "worktables/table.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "common/text.h"
 #include "testing/recording_errors.h"
@@ -562,13 +565,37 @@ TEST_F(TableTest, ARewriteFurtherOnIsStillTriedWhenTheWritesBeforeItFail) {
 // holds, its write counter included: a record that makes the file longer
 // waits only in room the disk has set aside, so the failure comes at the
 // write that made it.
+// The disk's end comes two ways: a full disk (as tests make it), and the
+// limit on a file's size set for the process, which the real system call
+// meets (its signal ignored, as a failed write must come back as an error).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lower = before_;
+    lower.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit before_ {};
+  void (*previous_signal_)(int) = nullptr;
+};
+
 TEST(WaitingWrites, OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
   struct Outcome {
     std::string bytes;
     std::size_t errors = 0;
     int exit_code = 0;
   };
-  auto run = [](std::uint64_t budget, ErrorAnswer answer, bool one_at_a_time) {
+  auto run = [](std::uint64_t budget, bool size_limit, ErrorAnswer answer, bool one_at_a_time) {
     ScratchDir scratch;
     RecordingErrors recorded;
     recorded.answers.push_back(answer);
@@ -577,7 +604,11 @@ TEST(WaitingWrites, OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
     EXPECT_TRUE(area.use("t"));
     Table& t = *area.current();
     Outcome outcome;
-    DiskFile::inject_write_failure(budget, true);
+    std::optional<FileSizeLimit> limit;
+    if (size_limit)
+      limit.emplace(65 + budget);
+    else
+      DiskFile::inject_write_failure(budget, true);
     try {
       for (int r = 0; r < 5; ++r) {
         t.append_blank();
@@ -591,19 +622,23 @@ TEST(WaitingWrites, OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
       area.close_all();
     }
     DiskFile::clear_injected_failure();
+    limit.reset();
     outcome.bytes = read_file("t.dbf");
     outcome.errors = recorded.errors.size();
     return outcome;
   };
-  for (std::uint64_t budget : {0, 16, 30, 44})
-    for (ErrorAnswer answer : {ErrorAnswer::ignore, ErrorAnswer::abort}) {
-      SCOPED_TRACE(std::to_string(budget) + (answer == ErrorAnswer::abort ? " bytes, Abort" : " bytes, Ignore"));
-      Outcome waiting = run(budget, answer, false);
-      Outcome one_by_one = run(budget, answer, true);
-      EXPECT_EQ(waiting.errors, one_by_one.errors);
-      EXPECT_EQ(waiting.exit_code, one_by_one.exit_code);
-      EXPECT_TRUE(waiting.bytes == one_by_one.bytes);
-    }
+  for (bool size_limit : {false, true})
+    for (std::uint64_t budget : {0, 16, 30, 44})
+      for (ErrorAnswer answer : {ErrorAnswer::ignore, ErrorAnswer::abort}) {
+        SCOPED_TRACE(std::to_string(budget) + (size_limit ? " bytes to the size limit" : " bytes to a full disk") +
+                     (answer == ErrorAnswer::abort ? ", Abort" : ", Ignore"));
+        Outcome waiting = run(budget, size_limit, answer, false);
+        Outcome one_by_one = run(budget, size_limit, answer, true);
+        EXPECT_EQ(waiting.errors, one_by_one.errors);
+        EXPECT_GT(waiting.errors, 0u);
+        EXPECT_EQ(waiting.exit_code, one_by_one.exit_code);
+        EXPECT_TRUE(waiting.bytes == one_by_one.bytes);
+      }
 }
 
 TEST_F(TableTest, ATableOnlyReadKeepsEveryByteEvenPastItsRecords) {
