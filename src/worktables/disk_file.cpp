@@ -43,9 +43,11 @@ bool failure_injected = false;
 bool failure_on_growth_only = false;
 std::uint64_t bytes_until_failure = 0;
 
-// Room set aside for a file is taken this far ahead of what it needs, so
-// that a growing table asks the disk once every few megabytes.
-constexpr std::uint64_t reserve_ahead = 4u << 20;
+// Room set aside for a file is taken ahead of what it needs, as much again
+// as the file holds within these bounds: a growing table asks the disk once
+// every few megabytes, and a small one holds little it does not use.
+constexpr std::uint64_t least_reserved_ahead = 64u << 10;
+constexpr std::uint64_t most_reserved_ahead = 4u << 20;
 
 std::uint64_t size_of(int fd) {
   struct stat info {};
@@ -259,7 +261,7 @@ bool DiskFile::reserve(std::uint64_t end) {
     reserved_end_ = end;
     return true;
   }
-  std::uint64_t ahead = end + reserve_ahead;
+  std::uint64_t ahead = end + std::clamp(end, least_reserved_ahead, most_reserved_ahead);
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     if (end > limit.rlim_cur) return false;
