@@ -62,8 +62,7 @@ void CountsAhead::count(std::uint32_t vcount, std::string_view vti, std::vector<
     reader_tried_ = true;
     // A reader of its own that cannot be had leaves every title to be
     // counted in turn; the job's own open reports what is wrong.
-    IgnoreErrors quiet;
-    reader_ = worktables::Table::open(title_path_, quiet);
+    reader_ = worktables::Table::open(title_path_, quiet_);
   }
   if (reader_ != nullptr && !current_.holds(vcount)) {
     if (counting_.valid()) counting_.get();

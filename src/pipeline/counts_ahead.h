@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_error.h"
 #include "pipeline/word_counter.h"
 #include "worktables/table.h"
 
@@ -55,6 +56,9 @@ class CountsAhead {
   const WordCounter& counter_;
   std::string title_path_;
   std::uint32_t titles_;
+  // The reader's errors go here for as long as the reader lives: a title
+  // it cannot read is simply counted where the job reads it.
+  IgnoreErrors quiet_;
   std::unique_ptr<worktables::Table> reader_;
   bool reader_tried_ = false;
   Batch current_;
