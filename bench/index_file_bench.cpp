@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
 #include "worktables/index_file.h"
 
 namespace {
 
-class IgnoreErrors : public vq::ErrorHandler {
- public:
-  vq::ErrorAnswer on_error(const vq::RunError&) override { return vq::ErrorAnswer::ignore; }
-};
+using vq::IgnoreErrors;
 
 void BM_CreateWordIndex(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));

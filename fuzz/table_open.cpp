@@ -16,16 +16,13 @@
 #include "common/number.h"
 #include "fuzz_support.h"
 #include "testing/recording_errors.h"
+#include "testing/table_check.h"
 #include "worktables/disk_file.h"
 #include "worktables/table.h"
 
 namespace {
 
-std::uint32_t little_endian(const std::string& bytes, std::size_t at, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
+using vq::testing::little_endian;
 
 }  // namespace
 

@@ -163,9 +163,7 @@ double read_number(std::string_view field) {
     bool plain = whole_digits + decimals >= 1 && whole_digits + decimals <= 15 &&
                  (j == field.size() || ((field[j] < '0' || field[j] > '9') && field[j] != 'e' && field[j] != 'E'));
     if (plain) {
-      static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-      double v = static_cast<double>(mantissa) / powers[decimals];
+      double v = static_cast<double>(mantissa) / power_of_ten(static_cast<int>(decimals));
       return negative ? -v : v;
     }
   }

@@ -7,13 +7,14 @@
 
 #include "common/call_stack.h"
 #include "common/erase.h"
+#include "common/number.h"
 #include "common/text.h"
 #include "pipeline/cosine_parts.h"
 
 namespace vq::pipeline {
 namespace {
 
-std::string number_text(const Number& n) { return std::string(ltrim(to_text(n))); }
+std::string number_text(const Number& n) { return fixed_text(n.value, n.decimals); }
 
 // One record as a matrix row: every cell's number, each followed by a blank.
 std::string matrix_row(const worktables::Table& table) {
@@ -21,12 +22,11 @@ std::string matrix_row(const worktables::Table& table) {
   char text[short_text_room];
   for (std::size_t c = 0; c < table.field_count(); ++c) {
     Number n = table.field_value(c);
-    // The number's text has no blanks around it: it is what trimming the
-    // padded text leaves, without building either.
+    // The number's text without padding, formatted in place where it can be.
     if (std::size_t length = short_fixed_text(n.value, n.decimals, text))
       vline.append(text, length);
     else
-      vline += alltrim(to_text(n));
+      vline += fixed_text(n.value, n.decimals);
     vline += ' ';
   }
   return vline;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace vq::worktables {
 namespace {
@@ -37,6 +38,7 @@ struct Parked {
   std::uint64_t inode = 0;
   std::uint64_t reserved_end = 0;
 };
+std::array<Parked, 8> parked;
 std::size_t next_parking = 0;
 
 bool failure_injected = false;
@@ -48,6 +50,8 @@ std::uint64_t bytes_until_failure = 0;
 // every few megabytes, and a small one holds little it does not use.
 constexpr std::uint64_t least_reserved_ahead = 64u << 10;
 constexpr std::uint64_t most_reserved_ahead = 4u << 20;
+// Where a file stands whose file system cannot set room aside.
+constexpr std::uint64_t cannot_reserve = UINT64_MAX;
 
 std::uint64_t size_of(int fd) {
   struct stat info {};
@@ -59,7 +63,7 @@ std::uint64_t size_of(int fd) {
 // file at its own length drops what lies beyond it (a hole cannot be
 // punched there).
 void give_back(int fd, std::uint64_t reserved_end) {
-  if (fd < 0 || failure_injected) return;
+  if (fd < 0 || failure_injected || reserved_end == 0 || reserved_end == cannot_reserve) return;
   std::uint64_t size = size_of(fd);
   if (reserved_end > size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     // Nothing lost: the room stays taken until the file is cut or erased.
@@ -75,17 +79,11 @@ void let_go(Parked& p) {
 
 // Descriptors still parked when the program ends are let go then, so that
 // no room set aside outlives the run.
-struct ParkedFiles {
-  static constexpr std::size_t count = 8;
-  std::array<Parked, count> slots;
-  ~ParkedFiles() {
-    for (Parked& p : slots) let_go(p);
+struct LetGoAtExit {
+  ~LetGoAtExit() {
+    for (Parked& p : parked) let_go(p);
   }
-  Parked* begin() { return slots.data(); }
-  Parked* end() { return slots.data() + count; }
-  Parked& operator[](std::size_t i) { return slots[i]; }
-};
-ParkedFiles parked;
+} let_go_at_exit;
 
 RunError file_error(int code, std::string_view description, const std::string& path) {
   return io_error(code, description, "file '" + full_path(path) + "'");
@@ -146,7 +144,7 @@ bool DiskFile::take_parked(const std::string& path, Mode mode) {
 void DiskFile::park() {
   if (fd_ < 0) return;
   Parked& p = parked[next_parking];
-  next_parking = (next_parking + 1) % ParkedFiles::count;
+  next_parking = (next_parking + 1) % parked.size();
   let_go(p);
   p.path = path_;
   p.fd = fd_;
@@ -285,19 +283,15 @@ bool DiskFile::reserve(std::uint64_t end) {
   if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return false;
   // No means to set room aside here: the writes find out when they go out,
   // and the disk is not asked again while the file stays open.
-  reserved_end_ = UINT64_MAX;
+  reserved_end_ = cannot_reserve;
   return true;
-}
-
-void DiskFile::give_back_reserved() {
-  give_back(fd_, reserved_end_);
-  reserved_end_ = 0;
 }
 
 bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
   note_file_change();
-  // Room set aside beyond the new end goes back with it.
-  give_back_reserved();
+  // Cutting a file, even at its own length, drops the room set aside
+  // beyond its new end.
+  reserved_end_ = 0;
   if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
   raise(errors, file_error(write_error_code, "file write error", path_));
   return false;
@@ -306,7 +300,7 @@ bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
 std::uint64_t DiskFile::size() const { return size_of(fd_); }
 
 void DiskFile::close() {
-  if (reserved_end_ > 0) give_back_reserved();
+  give_back(fd_, std::exchange(reserved_end_, 0));
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }

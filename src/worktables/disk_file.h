@@ -88,8 +88,6 @@ class DiskFile {
  private:
   bool take_parked(const std::string& path, Mode mode);
 
-  void give_back_reserved();
-
   int fd_ = -1;
   // Where the room set aside for the file ends (0: none).
   std::uint64_t reserved_end_ = 0;

@@ -61,11 +61,12 @@ void Table::close() {
 }
 
 bool Table::close_keeping() {
-  if (!finish_close(true)) return false;
+  // A table another one wrote to is not kept: it closes once, for good.
   if (stale()) {
     close();
     return false;
   }
+  if (!finish_close(true)) return false;
   changes_when_kept_ = file_changes();
   return true;
 }

@@ -109,25 +109,22 @@ Table::Table(DiskFile file, ErrorHandler& errors) : file_(std::move(file)), erro
   bind_write_count();
 }
 
-// How many writes each table file has had from the tables of this process,
-// by device and inode.  A table that finds the count moved by other than
-// its own writes knows another table changed the file under it.
+// The writes of each table file from the tables of this process, by device
+// and inode.  A table that finds the count moved by other than its own
+// writes knows another table changed the file under it.
 void Table::bind_write_count() {
-  static std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> writes;
-  static std::map<std::pair<std::uint64_t, std::uint64_t>, Table*> waiting;
-  std::pair<std::uint64_t, std::uint64_t> key{file_.identity().device, file_.identity().inode};
-  file_writes_ = &writes[key];
-  writes_seen_ = *file_writes_;
-  writes_waiting_ = &waiting[key];
+  static std::map<std::pair<std::uint64_t, std::uint64_t>, FileWrites> files;
+  file_writes_ = &files[{file_.identity().device, file_.identity().inode}];
+  writes_seen_ = file_writes_->count;
 }
 
 void Table::note_own_write() {
-  if (*file_writes_ != writes_seen_) stale_ = true;
-  writes_seen_ = ++*file_writes_;
+  if (file_writes_->count != writes_seen_) stale_ = true;
+  writes_seen_ = ++file_writes_->count;
 }
 
 Table::~Table() {
-  if (writes_waiting_ != nullptr && *writes_waiting_ == this) *writes_waiting_ = nullptr;
+  if (file_writes_ != nullptr && file_writes_->waiting == this) file_writes_->waiting = nullptr;
 }
 
 bool Table::load_structure() {
@@ -242,6 +239,18 @@ void Table::fetch() const {
 
 std::uint32_t Table::records_per_read() const {
   return static_cast<std::uint32_t>(std::max<std::size_t>(1, read_ahead_bytes / record_length_));
+}
+
+template <class Visit>
+bool Table::for_each_block(Visit visit) const {
+  std::uint32_t per_read = records_per_read();
+  std::string block;
+  for (std::uint32_t first = 1; first <= record_count_; first += per_read) {
+    std::uint32_t n = std::min(per_read, record_count_ - first + 1);
+    std::size_t read = read_records(first, n, block);
+    if (!visit(first, n, block, read)) return false;
+  }
+  return true;
 }
 
 std::size_t Table::read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const {
@@ -364,10 +373,7 @@ void Table::append_copies_in_blocks(Table& source) {
   source.commit_modified();
   source.flush_buffer();
   source.drain_window();
-  std::string block;
-  for (std::uint32_t first = 1; first <= source.record_count_; first += source.records_per_read()) {
-    std::uint32_t n = std::min(source.records_per_read(), source.record_count_ - first + 1);
-    source.read_records(first, n, block);
+  source.for_each_block([&](std::uint32_t first, std::uint32_t n, std::string& block, std::size_t) {
     for (std::uint32_t r = 0; r < n; ++r) {
       char* record = block.data() + static_cast<std::size_t>(r) * record_length_;
       bool deleted = record[0] == dbf::deleted_flag;
@@ -375,7 +381,7 @@ void Table::append_copies_in_blocks(Table& source) {
       if (next_uncommon_cell(record, i) >= 0) {
         // A cell to write again: this record takes the way of one by one.
         source.set_current(first + r);
-        if (!append_blank()) return source.set_current(source.record_count_ + 1);
+        if (!append_blank()) return false;
         copy_values_from(source);
         if (deleted) mark_deleted();
         continue;
@@ -384,7 +390,7 @@ void Table::append_copies_in_blocks(Table& source) {
       // record before written, this one appended, then written whole once
       // more (counted now rather than when the table moves off it).
       commit_modified();
-      if (!flush_buffer() || !room_for_another_record()) return source.set_current(source.record_count_ + 1);
+      if (!flush_buffer() || !room_for_another_record()) return false;
       ++record_count_;
       recno_ = record_count_;
       count_record_write();
@@ -394,9 +400,10 @@ void Table::append_copies_in_blocks(Table& source) {
       // The current record's bytes are kept where a failed write needs them
       // and at the end of each block.
       if (write_failed_ || r + 1 == n) std::memcpy(buffer_.data(), record, record_length_);
-      if (!write_record(recno_, record)) return source.set_current(source.record_count_ + 1);
+      if (!write_record(recno_, record)) return false;
     }
-  }
+    return true;
+  });
   source.set_current(source.record_count_ + 1);
 }
 
@@ -417,12 +424,10 @@ std::string Table::column_bytes(std::size_t index) {
   auto width = static_cast<std::size_t>(f.width);
   std::string column;
   column.reserve(width * record_count_);
-  std::string chunk;
-  for (std::uint32_t first = 1; first <= record_count_; first += records_per_read()) {
-    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
-    read_records(first, n, chunk);
-    for (std::uint32_t r = 0; r < n; ++r) column.append(chunk, r * record_length_ + f.offset, width);
-  }
+  for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, std::size_t) {
+    for (std::uint32_t r = 0; r < n; ++r) column.append(block, r * record_length_ + f.offset, width);
+    return true;
+  });
   return column;
 }
 
@@ -468,14 +473,12 @@ void Table::pack() {
 
 bool Table::holds_every_record_none_deleted() {
   if (file_.size() < record_offset(record_count_ + 1)) return false;
-  std::string chunk;
-  for (std::uint32_t first = 1; first <= record_count_; first += records_per_read()) {
-    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
-    if (read_records(first, n, chunk) != chunk.size()) return false;
+  return for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, std::size_t read) {
+    if (read != block.size()) return false;
     for (std::uint32_t r = 0; r < n; ++r)
-      if (chunk[static_cast<std::size_t>(r) * record_length_] == dbf::deleted_flag) return false;
-  }
-  return true;
+      if (block[static_cast<std::size_t>(r) * record_length_] == dbf::deleted_flag) return false;
+    return true;
+  });
 }
 
 bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
@@ -488,22 +491,19 @@ bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
   UnfinishedFile unfinished(packed_path);
   std::uint32_t kept = 0;
   std::uint64_t out_offset = header_length_;
-  std::string chunk;
   std::string out;
-  bool ok = true;
-  for (std::uint32_t first = 1; first <= record_count_ && ok; first += records_per_read()) {
-    std::uint32_t n = std::min(records_per_read(), record_count_ - first + 1);
-    read_records(first, n, chunk);
+  bool ok = for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, std::size_t) {
     out.clear();
     for (std::uint32_t r = 0; r < n; ++r) {
-      const char* record = chunk.data() + static_cast<std::size_t>(r) * record_length_;
+      const char* record = block.data() + static_cast<std::size_t>(r) * record_length_;
       if (record[0] == dbf::deleted_flag) continue;
       out.append(record, record_length_);
       ++kept;
     }
-    ok = packed.write_at(out_offset, out.data(), out.size(), *errors_);
+    bool written = packed.write_at(out_offset, out.data(), out.size(), *errors_);
     out_offset += out.size();
-  }
+    return written;
+  });
   put_u32(&fresh[dbf::count_offset], kept);
   std::memcpy(image.data(), fresh.data(), fresh.size());
   ok = ok && packed.write_at(0, image.data(), header_length_, *errors_);

@@ -246,7 +246,7 @@ class Table {
   std::uint32_t whole_records_held(std::uint32_t count) const;
   void bind_write_count();
   void note_own_write();
-  bool stale() const { return stale_ || *file_writes_ != writes_seen_; }
+  bool stale() const { return stale_ || file_writes_->count != writes_seen_; }
   void count_record_write();
   void commit_modified();
   // False when the write failed (and the user went on).
@@ -280,6 +280,12 @@ class Table {
   // Records first..first+count-1 as the file holds them, a record it lacks
   // blank; returns how many bytes the file held.
   std::size_t read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const;
+  // Reads every record from the file a block at a time, in order, and hands
+  // each block to visit(first, count, block, read), read being the bytes the
+  // file had of it; stops as soon as visit returns false.  Returns whether
+  // it went through to the last record.
+  template <class Visit>
+  bool for_each_block(Visit visit) const;
   void write_header_if_pending();
   // Cuts the file to the records that the header on disk counts.
   void settle_length();
@@ -299,15 +305,20 @@ class Table {
 
   DiskFile file_;
   ErrorHandler* errors_;
-  // The file's write count (see bind_write_count) and its value after this
-  // table's last write; stale_ once another table wrote to the file too.
-  std::uint64_t* file_writes_ = nullptr;
+  // What the tables of this process share of one file (see
+  // bind_write_count): how many writes it has had, and the table whose
+  // write-behind buffer holds writes to it, if any (one at a time; see
+  // write_record).
+  struct FileWrites {
+    std::uint64_t count = 0;
+    Table* waiting = nullptr;
+  };
+  FileWrites* file_writes_ = nullptr;
+  // The file's write count after this table's last write; stale_ once
+  // another table wrote to the file too.
   std::uint64_t writes_seen_ = 0;
   bool stale_ = false;
   std::uint64_t changes_when_kept_ = 0;
-  // The table whose write-behind buffer holds writes to this file, if any:
-  // one at a time (see write_record).
-  Table** writes_waiting_ = nullptr;
   HeaderBytes header_{};
   std::shared_ptr<const Structure> structure_;
   std::size_t header_length_ = 0;

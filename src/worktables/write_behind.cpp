@@ -73,14 +73,12 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
   std::uint64_t end = record_offset(record) + record_length_;
   bool alone = write_failed_ || (end > file_size_ && !file_.reserve(end));
   if (alone || !window_.takes(record)) {
-    if (!drain_window()) {
-      // Their failures were reported at their records; this write is still
-      // tried on its own, as one at a time it would have been, unless a
-      // refused append cut the table short before it.
-      if (record > record_count_) return false;
-      return write_now(record_offset(record), bytes, record_length_);
-    }
-    if (alone) {
+    bool drained = drain_window();
+    // Failures of what waited were reported at their records; this write
+    // is still tried on its own, as one at a time it would have been,
+    // unless a refused append cut the table short before it.
+    if (!drained && record > record_count_) return false;
+    if (alone || !drained) {
       drain_others_waiting();
       return write_now(record_offset(record), bytes, record_length_);
     }
@@ -89,20 +87,20 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
   // in the order they were made, whichever table made them.
   if (window_.empty()) {
     drain_others_waiting();
-    *writes_waiting_ = this;
+    file_writes_->waiting = this;
   }
   window_.put(record, bytes, pending_writes_);
-  file_size_ = std::max(file_size_, record_offset(record) + record_length_);
+  file_size_ = std::max(file_size_, end);
   return window_.full() ? drain_window() : true;
 }
 
 void Table::drain_others_waiting() const {
-  if (*writes_waiting_ != nullptr && *writes_waiting_ != this) (*writes_waiting_)->drain_window();
+  if (file_writes_->waiting != nullptr && file_writes_->waiting != this) (file_writes_->waiting)->drain_window();
 }
 
 bool Table::drain_window() {
   if (window_.empty()) return true;
-  *writes_waiting_ = nullptr;
+  file_writes_->waiting = nullptr;
   wrote_ = true;
   note_own_write();
   std::uint64_t start = record_offset(window_.first());

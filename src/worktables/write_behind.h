@@ -37,7 +37,6 @@ class WriteBehind {
   bool empty() const { return count_ == 0; }
   bool full() const { return bytes_.size() >= capacity_; }
   std::uint32_t first() const { return first_; }
-  std::uint32_t count() const { return count_; }
   // One past the last record that waits.
   std::uint32_t end() const { return first_ + count_; }
   // Whether a write of that record can wait here beside what waits already.
