@@ -7,6 +7,7 @@
 // another run is using the working directory.  In every case but the last,
 // every open table is closed first, so that its header agrees with its
 // records; in the last, nothing in the directory is touched.
+#include <csignal>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -30,6 +31,15 @@ std::string program_name(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the limit on a file's size (ulimit -f) must come back as
+  // a failed write, reported and answered like a full disk, instead of
+  // killing the process with its tables half written.
+  std::signal(SIGXFSZ, SIG_IGN);
+#ifdef VQ_ONE_WRITE_AT_A_TIME
+  // The reference build the disk tests hold the real one to.
+  vq::worktables::Table::write_at_once(true);
+  vq::worktables::Workspace::KeepClosedTables::allow(false);
+#endif
   std::string program = program_name(argv[0]);
   std::span<const char* const> arguments;
   if (argc > 1) arguments = {argv + 1, static_cast<std::size_t>(argc - 1)};

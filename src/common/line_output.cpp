@@ -1,12 +1,12 @@
 #include "common/line_output.h"
 
+#include "common/disk_room.h"
 #include "common/erase.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 namespace vq {
 LineOutput::~LineOutput() { close_target(); }
@@ -34,23 +34,15 @@ void LineOutput::line(std::string_view text) {
   if (!printer_on_ || target_ < 0) return;
   std::string bytes = "\r\n";
   bytes.append(text);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(target_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A line the file lacks is reported, never passed over in silence.
-      // Going on, the file is given up like one that could not be opened:
-      // printer output is off, so that a full disk costs one error per
-      // file, not one per line, and no later line lands after a gap.
-      std::string path = target_path_;
-      printer_on_ = false;
-      close_target();
-      raise(errors_, io_error(103, "file write error", "file '" + path + "'"));
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (write_all(target_, bytes)) return;
+  // A line the file lacks is reported, never passed over in silence.
+  // Going on, the file is given up like one that could not be opened:
+  // printer output is off, so that a full disk costs one error per file,
+  // not one per line, and no later line lands after a gap.
+  std::string path = target_path_;
+  printer_on_ = false;
+  close_target();
+  raise(errors_, io_error(103, "file write error", "file '" + path + "'"));
 }
 
 }  // namespace vq

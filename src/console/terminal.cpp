@@ -14,15 +14,18 @@
 // the break key are kept for the next wait or answer.
 #include "console/terminal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cassert>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "common/call_stack.h"
+#include "common/disk_room.h"
 #include "console/answer_editor.h"
 #include "console/curses_cell.h"
 #include "console/dialogue_text.h"
@@ -310,10 +313,12 @@ bool TerminalConsole::confirm_ignore() {
 }
 
 std::string TerminalConsole::print_report(const RunError& error) {
-  std::ofstream file{std::string(report_file), std::ios::app | std::ios::binary};
-  for (const std::string& line : report_lines(error, call_chain())) file << line << '\n';
-  file.flush();
-  if (!file) return "Could not write " + std::string(report_file);
+  std::string report;
+  for (const std::string& line : report_lines(error, call_chain())) report += line + '\n';
+  int fd = ::open(std::string(report_file).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  bool written = fd >= 0 && write_all(fd, report);
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) return "Could not write " + std::string(report_file);
   return "Report appended to " + std::string(report_file);
 }
 

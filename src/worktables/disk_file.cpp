@@ -1,5 +1,6 @@
 #include "worktables/disk_file.h"
 
+#include "common/disk_room.h"
 #include "common/erase.h"
 
 #include <fcntl.h>
@@ -11,8 +12,10 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace vq::worktables {
 namespace {
@@ -36,7 +39,6 @@ struct Parked {
   DiskFile::Mode mode = DiskFile::Mode::read_only;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint64_t reserved_end = 0;
 };
 std::array<Parked, 8> parked;
 std::size_t next_parking = 0;
@@ -44,46 +46,35 @@ std::size_t next_parking = 0;
 bool failure_injected = false;
 bool failure_on_growth_only = false;
 std::uint64_t bytes_until_failure = 0;
+bool replace_failure_injected = false;
 
 // Room set aside for a file is taken ahead of what it needs, as much again
 // as the file holds within these bounds: a growing table asks the disk once
 // every few megabytes, and a small one holds little it does not use.
 constexpr std::uint64_t least_reserved_ahead = 64u << 10;
 constexpr std::uint64_t most_reserved_ahead = 4u << 20;
-// Where a file stands whose file system cannot set room aside.
-constexpr std::uint64_t cannot_reserve = UINT64_MAX;
-
 std::uint64_t size_of(int fd) {
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) return 0;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-// The room set aside beyond the file's end goes back to the disk: cutting a
-// file at its own length drops what lies beyond it (a hole cannot be
-// punched there).
-void give_back(int fd, std::uint64_t reserved_end) {
-  if (fd < 0 || failure_injected || reserved_end == 0 || reserved_end == cannot_reserve) return;
-  std::uint64_t size = size_of(fd);
-  if (reserved_end > size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    // Nothing lost: the room stays taken until the file is cut or erased.
-  }
-}
+// The open files that may hold room beyond their end: room set aside, or
+// taken in part by a setting-aside that failed.  Parked files hold none.
+std::vector<DiskFile*> holding_room;
 
 void let_go(Parked& p) {
-  give_back(p.fd, p.reserved_end);
   if (p.fd >= 0) ::close(p.fd);
   p.fd = -1;
   p.path.clear();
 }
 
-// Descriptors still parked when the program ends are let go then, so that
-// no room set aside outlives the run.
-struct LetGoAtExit {
-  ~LetGoAtExit() {
-    for (Parked& p : parked) let_go(p);
-  }
-} let_go_at_exit;
+// Writers outside the table layer ask here for room back on a full disk.
+const bool room_keeper_set = (set_room_keeper([] { return DiskFile::give_back_all_room(nullptr); }), true);
+
+// Whether a failed write or setting-aside may succeed once room held
+// elsewhere is given back.
+bool for_want_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
 RunError file_error(int code, std::string_view description, const std::string& path) {
   return io_error(code, description, "file '" + full_path(path) + "'");
@@ -91,28 +82,70 @@ RunError file_error(int code, std::string_view description, const std::string& p
 
 }  // namespace
 
-DiskFile::DiskFile(DiskFile&& other) noexcept
-    : fd_(other.fd_),
-      reserved_end_(other.reserved_end_),
-      mode_(other.mode_),
-      path_(std::move(other.path_)),
-      identity_(other.identity_) {
-  other.fd_ = -1;
-  other.reserved_end_ = 0;
-}
+DiskFile::DiskFile(DiskFile&& other) noexcept { *this = std::move(other); }
 
 DiskFile& DiskFile::operator=(DiskFile&& other) noexcept {
   if (this != &other) {
     close();
-    fd_ = other.fd_;
-    reserved_end_ = other.reserved_end_;
+    fd_ = std::exchange(other.fd_, -1);
+    reserved_end_ = std::exchange(other.reserved_end_, 0);
+    cannot_reserve_ = std::exchange(other.cannot_reserve_, false);
     mode_ = other.mode_;
     path_ = std::move(other.path_);
     identity_ = other.identity_;
-    other.fd_ = -1;
-    other.reserved_end_ = 0;
+    // What waits belongs to whoever owns the file object, not to the file.
+    if (std::exchange(other.holds_room_, false)) {
+      std::replace(holding_room.begin(), holding_room.end(), &other, this);
+      holds_room_ = true;
+    }
   }
   return *this;
+}
+
+void DiskFile::hold_room() {
+  if (holds_room_) return;
+  holding_room.push_back(this);
+  holds_room_ = true;
+}
+
+void DiskFile::release_hold() {
+  if (!std::exchange(holds_room_, false)) return;
+  holding_room.erase(std::find(holding_room.begin(), holding_room.end(), this));
+}
+
+bool DiskFile::give_back_room() {
+  reserved_end_ = 0;
+  if (!holds_room_) return false;
+  release_hold();
+  // Cutting a file at its own length drops what lies beyond it (a hole
+  // cannot be punched there on every file system).  The cut moves the
+  // file's change times: it is looked at again.
+  if (!failure_injected && fd_ >= 0) {
+    if (::ftruncate(fd_, static_cast<off_t>(size_of(fd_))) != 0) {
+      // Nothing lost: the room stays taken until the file is cut or erased.
+    }
+    look_again();
+  }
+  return true;
+}
+
+bool DiskFile::give_back_all_room(const DiskFile* busy) {
+  // Writes made while giving back do not ask again.
+  static bool giving_back = false;
+  if (giving_back || failure_injected) return false;
+  giving_back = true;
+  bool gave = false;
+  std::vector<DiskFile*> holders = holding_room;
+  for (DiskFile* file : holders) {
+    // A file whose writes are under way keeps its room, under any name.
+    if (busy != nullptr && file->identity_.device == busy->identity_.device &&
+        file->identity_.inode == busy->identity_.inode)
+      continue;
+    if (file->waiting_ != nullptr && !file->waiting_->write_out_quietly()) continue;
+    gave = file->give_back_room() || gave;
+  }
+  giving_back = false;
+  return gave;
 }
 
 DiskFile::~DiskFile() { close(); }
@@ -130,7 +163,6 @@ bool DiskFile::take_parked(const std::string& path, Mode mode) {
       continue;
     }
     fd_ = p.fd;
-    reserved_end_ = p.reserved_end;
     p.fd = -1;
     p.path.clear();
     mode_ = mode;
@@ -143,6 +175,7 @@ bool DiskFile::take_parked(const std::string& path, Mode mode) {
 
 void DiskFile::park() {
   if (fd_ < 0) return;
+  give_back_room();
   Parked& p = parked[next_parking];
   next_parking = (next_parking + 1) % parked.size();
   let_go(p);
@@ -151,9 +184,8 @@ void DiskFile::park() {
   p.mode = mode_;
   p.device = identity_.device;
   p.inode = identity_.inode;
-  p.reserved_end = reserved_end_;
   fd_ = -1;
-  reserved_end_ = 0;
+  cannot_reserve_ = false;
 }
 
 void DiskFile::look_again() {
@@ -229,6 +261,7 @@ std::size_t DiskFile::write_some(std::uint64_t offset, const void* data, std::si
     }
     ssize_t n = ::pwrite(fd_, in + done, chunk, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && for_want_of_room(errno) && give_back_all_room(this)) continue;
     if (n <= 0) return done;
     if (counted) bytes_until_failure -= static_cast<std::uint64_t>(n);
     done += static_cast<std::size_t>(n);
@@ -247,6 +280,7 @@ std::uint64_t DiskFile::reshapes() { return file_changes(); }
 
 bool DiskFile::reserve(std::uint64_t end) {
   if (end <= reserved_end_) return true;
+  if (cannot_reserve_ || mode_ == Mode::read_only) return false;
   std::uint64_t from = std::max(reserved_end_, size());
   if (failure_injected) {
     // A disk that fails every write cannot be foreseen; one that is full
@@ -269,22 +303,37 @@ bool DiskFile::reserve(std::uint64_t end) {
     reserved_end_ = end;
     return true;
   }
-  for (std::uint64_t to : {ahead, end}) {
-    int result;
-    do {
-      result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-      reserved_end_ = to;
-      return true;
+  bool asked_back = false;
+  for (;;) {
+    for (std::uint64_t to : {ahead, end}) {
+      int result;
+      do {
+        result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
+      } while (result != 0 && errno == EINTR);
+      int error = result == 0 ? 0 : errno;
+      // A setting-aside that failed may still have taken part of the room.
+      hold_room();
+      if (result == 0) {
+        reserved_end_ = to;
+        return true;
+      }
+      errno = error;
+      if (!for_want_of_room(errno)) break;
     }
-    if (errno != ENOSPC) break;
+    if (!for_want_of_room(errno)) break;
+    // The disk is full: perhaps of room set aside ahead, which goes back,
+    // this file's own included, before we say there is none.
+    if (asked_back || !give_back_all_room(nullptr)) return false;
+    asked_back = true;
+    from = std::max(reserved_end_, size());
+    ahead = end;
   }
-  if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return false;
-  // No means to set room aside here: the writes find out when they go out,
+  if (errno == EFBIG) return false;
+  // No means to set room aside here: every write goes out when it is made,
   // and the disk is not asked again while the file stays open.
-  reserved_end_ = cannot_reserve;
-  return true;
+  release_hold();
+  cannot_reserve_ = true;
+  return false;
 }
 
 bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
@@ -292,6 +341,7 @@ bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
   // Cutting a file, even at its own length, drops the room set aside
   // beyond its new end.
   reserved_end_ = 0;
+  release_hold();
   if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
   raise(errors, file_error(write_error_code, "file write error", path_));
   return false;
@@ -300,9 +350,10 @@ bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
 std::uint64_t DiskFile::size() const { return size_of(fd_); }
 
 void DiskFile::close() {
-  give_back(fd_, std::exchange(reserved_end_, 0));
+  give_back_room();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  cannot_reserve_ = false;
 }
 
 void DiskFile::inject_write_failure(std::uint64_t fail_after_bytes, bool growth_only) {
@@ -312,6 +363,13 @@ void DiskFile::inject_write_failure(std::uint64_t fail_after_bytes, bool growth_
 }
 
 void DiskFile::clear_injected_failure() { failure_injected = false; }
+
+bool DiskFile::replace(const std::string& from, const std::string& to) {
+  if (std::exchange(replace_failure_injected, false)) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void DiskFile::inject_replace_failure() { replace_failure_injected = true; }
 
 UnfinishedFile::~UnfinishedFile() {
   if (!kept_ && ::unlink(path_.c_str()) == 0) note_file_change();

@@ -32,6 +32,7 @@ class DiskFile {
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
+  bool writable() const { return mode_ != Mode::read_only; }
 
   // Reads up to size bytes at offset; returns the number read (short at the
   // end of the file).  A failing read raises I/O error "file read error".
@@ -46,12 +47,31 @@ class DiskFile {
   bool truncate(std::uint64_t size, ErrorHandler& errors);
   std::uint64_t size() const;
   // Sets room aside on the disk for the file to grow to end bytes, so that
-  // writes that wait in memory cannot later fail for want of space: false
-  // when the disk, or the limit on a file's size, has no room for them.
-  // Where no room can be set aside (a file system without the means),
-  // true: such writes report a failure when they go out.  What was set
-  // aside beyond the file's end is given back when the file is closed.
+  // writes that wait in memory cannot later fail for want of space.  False
+  // when it could not: the disk, or the limit on a file's size, has no room
+  // for them even after every file gave back what it held beyond its end,
+  // the file is open only for reading, or its file system has no means to
+  // set room aside; such writes must then go out at once.
   bool reserve(std::uint64_t end);
+  // Gives back what the file holds beyond its end (it is cut at its own
+  // length); true when it held room.
+  bool give_back_room();
+  // What holds writes that wait to go into the room the file set aside.
+  // Before that room is given back, they are written, without a word on
+  // failure: false leaves them waiting, and the room with them.
+  class WaitingWrites {
+   public:
+    virtual bool write_out_quietly() = 0;
+
+   protected:
+    ~WaitingWrites() = default;
+  };
+  void set_waiting_writes(WaitingWrites* waiting) { waiting_ = waiting; }
+  // A write that finds the disk full asks here first: every file that holds
+  // room beyond its end, open or parked, other than busy, writes what waits
+  // in that room and gives the rest back.  Room set aside ahead is never
+  // the reason a write fails.  True when any room was given back.
+  static bool give_back_all_room(const DiskFile* busy);
   // Which file it is and how it stood when last looked at: at the open, or
   // at the last look_again().  Two identities that are equal mean the file
   // was not changed in between (the change times count in nanoseconds).
@@ -74,10 +94,17 @@ class DiskFile {
   // name again in the same mode takes it back when the name still leads to
   // the same file and its permission bits still allow the mode.  The job
   // opens and closes some tables once per title; this spares it most of the
-  // system calls of that.
+  // system calls of that.  Room the file held beyond its end is given back
+  // first.
   void park();
   void close();
 
+  // Gives the file at from the name to, in place of the file there.  Reports
+  // nothing: false when it could not.
+  static bool replace(const std::string& from, const std::string& to);
+
+  // Tests only: the next replace() fails.
+  static void inject_replace_failure();
   // Tests only: the next writes fail as if the disk were full, once
   // fail_after_bytes more bytes have been written.  With growth_only, only
   // bytes that make a file longer count and fail, as on a real full disk,
@@ -87,10 +114,18 @@ class DiskFile {
 
  private:
   bool take_parked(const std::string& path, Mode mode);
+  // Whether the file may hold room beyond its end (see holding_room).
+  void hold_room();
+  void release_hold();
 
   int fd_ = -1;
-  // Where the room set aside for the file ends (0: none).
+  // Up to where writes may wait in room set aside (0: nowhere).
   std::uint64_t reserved_end_ = 0;
+  // The file may hold room beyond its end: it is on the list of such files.
+  bool holds_room_ = false;
+  // This file system cannot set room aside: no write waits.
+  bool cannot_reserve_ = false;
+  WaitingWrites* waiting_ = nullptr;
   Mode mode_ = Mode::read_only;
   std::string path_;
   Identity identity_;

@@ -87,7 +87,9 @@ bool Table::resume(ErrorHandler& errors) {
 void Table::let_go() {
   if (!file_.is_open()) return;
   // The next open of this file finds its structure here, as long as the file
-  // is still the size this table left it at.
+  // is still the size this table left it at.  Giving back the room the file
+  // held moves its change times, so that comes first.
+  file_.give_back_room();
   if (wrote_) file_.look_again();
   remember_structure();
   file_.park();
@@ -121,12 +123,12 @@ Workspace::KeepClosedTables::~KeepClosedTables() noexcept(false) {
   ws_.close_kept();
 }
 
-std::unique_ptr<Table> Workspace::take_kept(const std::string& path, ErrorHandler& open_errors) {
+std::unique_ptr<Table> Workspace::take_kept(const std::string& path) {
   for (auto it = kept_.begin(); it != kept_.end(); ++it) {
     if ((*it)->path() != path) continue;
     std::unique_ptr<Table> table = std::move(*it);
     kept_.erase(it);
-    if (table->resume(open_errors)) return table;
+    if (table->resume(errors_)) return table;
     return nullptr;
   }
   return nullptr;

@@ -106,6 +106,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, ErrorHandler& errors
 }
 
 Table::Table(DiskFile file, ErrorHandler& errors) : file_(std::move(file)), errors_(&errors) {
+  file_.set_waiting_writes(this);
   bind_write_count();
 }
 
@@ -511,10 +512,16 @@ bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
   if (!ok) return false;
   std::string original = path();
   file_.close();
-  if (std::rename(packed_path.c_str(), original.c_str()) == 0) unfinished.keep();
+  bool replaced = DiskFile::replace(packed_path, original);
+  if (replaced) unfinished.keep();
   note_file_change();
   if (!file_.open(original, DiskFile::Mode::read_write)) {
     raise(*errors_, io_error(101, "file open error", "file '" + full_path(original) + "'"));
+    return false;
+  }
+  if (!replaced) {
+    // The table is left as it was, its deleted records in it, and says so.
+    raise(*errors_, io_error(103, "file write error", "file '" + full_path(original) + "'"));
     return false;
   }
   return true;

@@ -60,7 +60,7 @@ class OpenIndex {
 // Whether the file holds a well-formed table header.  Reports nothing.
 bool is_table_file(const std::string& path);
 
-class Table {
+class Table : private DiskFile::WaitingWrites {
  public:
   // Opens an existing table file.  Raises an I/O error when it cannot be
   // opened and a run-time error when it is no table; returns null then.
@@ -171,6 +171,14 @@ class Table {
   void defer_header_writes(bool defer);
   // Writes what waits now, and goes on deferring as before.
   void write_waiting() { drain(); }
+  // Failures of the table's reads and writes go to this handler from now
+  // on (the one it was opened with may have been there for the open alone).
+  void report_to(ErrorHandler& errors) { errors_ = &errors; }
+
+  // Tests and the reference build only: with true, every record and header
+  // write goes to the disk when it is made, none waits and no room is set
+  // aside, as one write at a time would.
+  static void write_at_once(bool on);
 
  private:
   // The parsed descriptors, shared by every open of the same file.
@@ -236,6 +244,9 @@ class Table {
   // went on).
   bool write_record(std::uint32_t record, const char* bytes);
   bool drain_window();
+  // What waits goes out without a word, before the room it waits in is
+  // given back (see DiskFile::give_back_all_room); false leaves it waiting.
+  bool write_out_quietly() override;
   // Another table's waiting writes to the same file go out first.
   void drain_others_waiting() const;
   // After a refused write of that record at the end of the file: what came

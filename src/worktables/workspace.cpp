@@ -37,7 +37,7 @@ std::string base_name_of(std::string_view path) {
 bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
   close_area();
   std::string path = table_file_name(name);
-  std::unique_ptr<Table> table = take_kept(path, open_errors);
+  std::unique_ptr<Table> table = take_kept(path);
   if (table == nullptr) {
     // What waits in a kept or open table reaches its file before a file is
     // opened afresh, under whatever name.
@@ -47,6 +47,9 @@ bool Workspace::use(std::string_view name, ErrorHandler& open_errors) {
     table = Table::open(path, open_errors);
   }
   if (table == nullptr) return false;
+  // The handler given for the open hears of the open alone: whatever the
+  // table does from now on is reported as every other failure is.
+  table->report_to(errors_);
   std::string alias = upper(base_name_of(path));
   auto taken = [&](const std::string& candidate) {
     for (int a = 1; a <= highest_used_; ++a)

@@ -79,7 +79,7 @@ class Workspace {
 
   // Tables closed lately, oldest first (see KeepClosedTables).
   static constexpr std::size_t kept_tables = 4;
-  std::unique_ptr<Table> take_kept(const std::string& path, ErrorHandler& open_errors);
+  std::unique_ptr<Table> take_kept(const std::string& path);
   void close_kept();
 
   ErrorHandler& errors_;

@@ -19,6 +19,13 @@
 #include "worktables/table.h"
 
 namespace vq::worktables {
+namespace {
+
+bool writes_at_once = false;
+
+}  // namespace
+
+void Table::write_at_once(bool on) { writes_at_once = on; }
 
 void WriteBehind::reset(std::size_t record_length, std::size_t capacity) {
   record_length_ = std::max<std::size_t>(1, record_length);
@@ -70,8 +77,9 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
   // room aside for it; where it has none, the record is written on its own,
   // so that the failure is reported at the write that made it and Abort or
   // Ignore act at the same moment as with one write at a time.
+  // A table open only for reading has each write refused when it is made.
   std::uint64_t end = record_offset(record) + record_length_;
-  bool alone = write_failed_ || (end > file_size_ && !file_.reserve(end));
+  bool alone = writes_at_once || write_failed_ || !file_.writable() || (end > file_size_ && !file_.reserve(end));
   if (alone || !window_.takes(record)) {
     bool drained = drain_window();
     // Failures of what waited were reported at their records; this write
@@ -96,6 +104,17 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
 
 void Table::drain_others_waiting() const {
   if (file_writes_->waiting != nullptr && file_writes_->waiting != this) (file_writes_->waiting)->drain_window();
+}
+
+bool Table::write_out_quietly() {
+  if (window_.empty()) return true;
+  if (file_.write_some(record_offset(window_.first()), window_.bytes(), window_.size()) != window_.size())
+    return false;
+  if (file_writes_->waiting == this) file_writes_->waiting = nullptr;
+  wrote_ = true;
+  note_own_write();
+  window_.clear();
+  return true;
 }
 
 bool Table::drain_window() {
@@ -190,7 +209,9 @@ std::uint32_t Table::whole_records_held(std::uint32_t count) const {
 }
 
 void Table::defer_header_writes(bool defer) {
-  defer_headers_ = defer;
+  // A table open only for reading has its header write refused when it is
+  // made, as its record writes are.
+  defer_headers_ = defer && !writes_at_once && file_.writable();
   if (!defer) drain();
 }
 
