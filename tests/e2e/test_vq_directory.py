@@ -1,7 +1,7 @@
 """What vq does to its working directory before the job starts: --help and
---version answer without a terminal and touch nothing, and a terminal it
-cannot draw on, or a second run in a directory that a run is using, leaves
-at once and touches nothing."""
+--version answer without a terminal and touch nothing (and fail when their
+answer cannot be written), and a terminal it cannot draw on, or a second run
+in a directory that a run is using, leaves at once and touches nothing."""
 
 import os
 import re
@@ -40,6 +40,19 @@ class OwnOptions(unittest.TestCase):
                     self.assertEqual(done.returncode, 0)
                     self.assertIsNotNone(re.fullmatch(expected, done.stdout), done.stdout)
                     self.assertEqual(done.stderr, b"")
+                    self.assertEqual(os.listdir(directory), [])
+        finally:
+            shutil.rmtree(directory)
+
+    def test_help_and_version_that_cannot_be_written_are_an_error(self):
+        directory = tempfile.mkdtemp(prefix="vq-options-")
+        try:
+            for option in ("--help", "--version"):
+                with self.subTest(option), open("/dev/full", "wb") as full:
+                    done = subprocess.run([terminal.VQ, option], cwd=directory, stdin=subprocess.DEVNULL,
+                                          stdout=full, stderr=subprocess.PIPE, timeout=terminal.TIMEOUT)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr, b"vq: write error: No space left on device\n")
                     self.assertEqual(os.listdir(directory), [])
         finally:
             shutil.rmtree(directory)
