@@ -4,11 +4,14 @@
 //
 // Exit codes: 0 at the normal end and after the break key is confirmed, 2
 // after Abort in the error dialogue, 1 when there is no usable terminal or
-// another run is using the working directory.  In every case but the last,
-// every open table is closed first, so that its header agrees with its
-// records; in the last, nothing in the directory is touched.
+// another run is using the working directory (or --help or --version could
+// not write their text).  With 0 and 2, every open table is closed first, so
+// that its header agrees with its records; with 1, nothing in the directory
+// is touched.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -28,6 +31,23 @@ std::string program_name(const char* argv0) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// The answer to --help or --version.  A text that never reached its file (a
+// full disk, a closed descriptor) must not pass for an answer, and stdio only
+// tells when it is flushed and closed.
+int print_answer(const std::string& program, const std::string& text) {
+  int error = 0;
+  auto note = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+  };
+  errno = 0;
+  note(std::fputs(text.c_str(), stdout) != EOF);
+  note(std::fflush(stdout) == 0);
+  note(std::fclose(stdout) == 0);
+  if (error == 0) return 0;
+  std::fprintf(stderr, "%s: write error: %s\n", program.c_str(), std::strerror(error));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,8 +64,8 @@ int main(int argc, char** argv) {
   std::span<const char* const> arguments;
   if (argc > 1) arguments = {argv + 1, static_cast<std::size_t>(argc - 1)};
   switch (vq::program_option(arguments)) {
-    case vq::ProgramOption::help: std::fputs(vq::usage_text(program).c_str(), stdout); return 0;
-    case vq::ProgramOption::version: std::fputs(vq::version_text(program).c_str(), stdout); return 0;
+    case vq::ProgramOption::help: return print_answer(program, vq::usage_text(program));
+    case vq::ProgramOption::version: return print_answer(program, vq::version_text(program));
     case vq::ProgramOption::none: break;
   }
   if (auto problem = vq::console::terminal_problem(program)) {

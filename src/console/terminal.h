@@ -39,8 +39,9 @@ std::optional<ScreenSize> screen_size();
 std::optional<std::string> size_problem(std::string_view program_name, ScreenSize size);
 
 // Why the console cannot run here, as one line for stderr (no line break),
-// or nothing when it can: not a terminal, an unknown terminal type, or a
-// screen smaller than min_columns x min_rows.
+// or nothing when it can: not a terminal, an unknown terminal type, a type
+// that cannot place the cursor, or a screen smaller than min_columns x
+// min_rows.
 std::optional<std::string> terminal_problem(std::string_view program_name);
 
 // Takes over the terminal.  program_name (argv[0] without its directory)

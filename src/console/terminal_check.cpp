@@ -23,13 +23,21 @@ int positive_env(const char* name) {
   return number > 0 ? number : 0;
 }
 
-// Whether curses knows the terminal type in TERM.
-bool terminal_type_known() {
+enum class TerminalType { unknown, cannot_place_cursor, usable };
+
+// What curses makes of the terminal type in TERM.  The console writes at
+// fixed rows and draws its boxes in the middle of the screen, so it needs to
+// put the cursor on any cell: a type without cursor addressing (dumb) would
+// get everything as one run-on line.  Clearing is not asked for: curses
+// blanks the rows itself on a terminal it can address.
+TerminalType terminal_type() {
   int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return TerminalType::unknown;
+  const char* address = tigetstr("cup");
+  bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1) && *address != '\0';
   del_curterm(cur_term);
   cur_term = nullptr;
-  return true;
+  return addressable ? TerminalType::usable : TerminalType::cannot_place_cursor;
 }
 
 }  // namespace
@@ -60,9 +68,14 @@ std::optional<std::string> size_problem(std::string_view program_name, ScreenSiz
 std::optional<std::string> terminal_problem(std::string_view program_name) {
   std::string name(program_name);
   if (!terminal_available()) return name + ": standard input and output must be a terminal";
-  if (!terminal_type_known()) {
-    const char* type = std::getenv("TERM");
-    return name + ": unknown terminal type '" + (type ? type : "") + "' (set TERM)";
+  const char* type = std::getenv("TERM");
+  std::string type_name = type != nullptr ? type : "";
+  switch (terminal_type()) {
+    case TerminalType::unknown: return name + ": unknown terminal type '" + type_name + "' (set TERM)";
+    case TerminalType::cannot_place_cursor:
+      return name + ": the terminal type '" + type_name + "' cannot place the cursor; run " + name +
+             " in a full-screen terminal such as xterm";
+    case TerminalType::usable: break;
   }
   // A size that cannot be told is left to curses, which has its own defaults.
   if (auto size = screen_size()) return size_problem(program_name, *size);

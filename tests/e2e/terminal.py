@@ -140,7 +140,9 @@ class _Screen(pyte.Screen):
 class Terminal:
     """One program running in an 80x25 pseudo-terminal (TERM=xterm)."""
 
-    def __init__(self, argv, cwd=None, columns=COLUMNS, rows=ROWS, term="xterm", env=None):
+    def __init__(self, argv, cwd=None, columns=COLUMNS, rows=ROWS, term="xterm", env=None, stderr=None):
+        """stderr: a file for the program's standard error, which otherwise
+        goes to the terminal with everything else."""
         self.columns = columns
         self.rows = rows
         self._screen = _Screen(columns, rows, self._reply)
@@ -161,7 +163,8 @@ class Terminal:
         self._master = master
         try:
             self.process = subprocess.Popen(
-                argv, cwd=cwd, env=environment, stdin=slave, stdout=slave, stderr=slave,
+                argv, cwd=cwd, env=environment, stdin=slave, stdout=slave,
+                stderr=slave if stderr is None else stderr,
                 start_new_session=True, preexec_fn=_take_controlling_terminal, close_fds=True)
         finally:
             os.close(slave)

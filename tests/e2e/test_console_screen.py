@@ -74,6 +74,8 @@ class RefusedTerminals(unittest.TestCase):
                                 "at least 70 columns and 23 rows are needed"),
             ((80, 25), "no-such-terminal", "console_probe: unknown terminal type "
                                            "'no-such-terminal' (set TERM)"),
+            ((80, 25), "dumb", "console_probe: the terminal type 'dumb' cannot place the cursor; "
+                               "run console_probe in a full-screen terminal such as xterm"),
         ]
         for (columns, rows), term, message in cases:
             with self.subTest(message), \

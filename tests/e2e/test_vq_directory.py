@@ -1,6 +1,7 @@
 """What vq does to its working directory before the job starts: --help and
---version answer without a terminal and touch nothing, and a second run in a
-directory that a run is using leaves at once and touches nothing."""
+--version answer without a terminal and touch nothing (and fail when their
+answer cannot be written), and a terminal it cannot draw on, or a second run
+in a directory that a run is using, leaves at once and touches nothing."""
 
 import os
 import re
@@ -10,7 +11,7 @@ import tempfile
 import unittest
 
 import terminal
-from vq_run import FIRST_MEAN, SECOND_MEAN, Vq, expected_file, fixture_listing
+from vq_run import FIRST_MEAN, FIXTURES, SECOND_MEAN, Vq, expected_file, fixture_listing
 
 
 def snapshot(directory):
@@ -42,6 +43,43 @@ class OwnOptions(unittest.TestCase):
                     self.assertEqual(os.listdir(directory), [])
         finally:
             shutil.rmtree(directory)
+
+    def test_help_and_version_that_cannot_be_written_are_an_error(self):
+        directory = tempfile.mkdtemp(prefix="vq-options-")
+        try:
+            for option in ("--help", "--version"):
+                with self.subTest(option), open("/dev/full", "wb") as full:
+                    done = subprocess.run([terminal.VQ, option], cwd=directory, stdin=subprocess.DEVNULL,
+                                          stdout=full, stderr=subprocess.PIPE, timeout=terminal.TIMEOUT)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr, b"vq: write error: No space left on device\n")
+                    self.assertEqual(os.listdir(directory), [])
+        finally:
+            shutil.rmtree(directory)
+
+
+class RefusedTerminal(unittest.TestCase):
+    def test_a_terminal_vq_cannot_draw_on_is_refused_before_the_directory_is_touched(self):
+        cases = [
+            ("dumb", b"vq: the terminal type 'dumb' cannot place the cursor; "
+                     b"run vq in a full-screen terminal such as xterm\n"),
+            ("no-such-terminal", b"vq: unknown terminal type 'no-such-terminal' (set TERM)\n"),
+        ]
+        # A scratch file of an earlier run, which the job would erase first.
+        leftover = {"wftemp1.dbf": b"left by an earlier run"}
+        source = os.path.join(FIXTURES, "cellcycle", "input")
+        expected = dict(leftover)
+        for name in os.listdir(source):
+            with open(os.path.join(source, name), "rb") as file:
+                expected[name] = file.read()
+        for term, message in cases:
+            with self.subTest(term), tempfile.TemporaryFile() as errors, \
+                    Vq(fixture="cellcycle", files=leftover, term=term, stderr=errors) as run:
+                self.assertEqual(run.wait_exit(), 1)
+                self.assertEqual(bytes(run.output), b"")
+                errors.seek(0)
+                self.assertEqual(errors.read(), message)
+                self.assertEqual({name: run.read(name) for name in run.files()}, expected)
 
 
 class SecondRun(unittest.TestCase):
