@@ -60,7 +60,7 @@ class OpenIndex {
 // Whether the file holds a well-formed table header.  Reports nothing.
 bool is_table_file(const std::string& path);
 
-class Table : private DiskFile::WaitingWrites {
+class Table final : private DiskFile::WaitingWrites {
  public:
   // Opens an existing table file.  Raises an I/O error when it cannot be
   // opened and a run-time error when it is no table; returns null then.

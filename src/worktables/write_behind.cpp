@@ -22,6 +22,9 @@ namespace vq::worktables {
 namespace {
 
 bool writes_at_once = false;
+// A table file smaller than this grows a record at a time: setting room
+// aside and giving it back would cost it more than the writes it saves.
+constexpr std::uint64_t grows_at_once_below = 64u << 10;
 
 }  // namespace
 
@@ -79,7 +82,9 @@ bool Table::write_record(std::uint32_t record, const char* bytes) {
   // Ignore act at the same moment as with one write at a time.
   // A table open only for reading has each write refused when it is made.
   std::uint64_t end = record_offset(record) + record_length_;
-  bool alone = writes_at_once || write_failed_ || !file_.writable() || (end > file_size_ && !file_.reserve(end));
+  bool grows = end > file_size_;
+  bool alone = writes_at_once || write_failed_ || !file_.writable() ||
+               (grows && (end < grows_at_once_below || !file_.reserve(end)));
   if (alone || !window_.takes(record)) {
     bool drained = drain_window();
     // Failures of what waited were reported at their records; this write
