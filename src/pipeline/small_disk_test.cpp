@@ -1,18 +1,22 @@
-// Whole runs on a real file system too small for them, at every size around
-// the point where the job fills it, held to the same runs made with every
-// record and header written when it is made and no room set aside.  Writes
-// that wait in memory must change nothing: the same boxes in the same order
-// with the same texts, the same closing display, the same exit code, every
-// file the same byte for byte, under Ignore and under Abort.  And however
-// the run ended, no file holds more of the disk than its length needs.
+// Whole runs on a real file system too small for them, and under a limit on
+// a file's size too low for them, at every size around the point where the
+// job meets it, held to the same runs made with every record and header
+// written when it is made and no room set aside.  Writes that wait in memory
+// must change nothing: the same boxes in the same order with the same
+// texts, the same closing display, the same exit code, every file the same
+// byte for byte, under Ignore and under Abort.  And however the run ended,
+// the break key included, no file holds more of the disk than its length
+// needs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/file_size_limit.h"
 #include "testing/job_run.h"
 #include "testing/small_disk.h"
 #include "testing/table_check.h"
@@ -37,6 +41,7 @@ struct Outcome {
   std::vector<std::string> problems;
   // Why there is no outcome: the small disk could not be mounted.
   std::string refusal;
+  long polls = 0;
 };
 
 // Writes at once, as the reference does, while it lives.
@@ -51,10 +56,21 @@ struct WritesAtOnce {
   }
 };
 
-Outcome run_on_disk(const fs::path& where, std::uint64_t bytes, const Input& input, ErrorAnswer answer,
-                    bool at_once) {
+// Where the run meets the end of the disk: a file system of that many
+// bytes, or a limit of that many bytes on each file's size.
+enum class Edge { full_disk, size_limit };
+
+struct Run {
+  ErrorAnswer answer = ErrorAnswer::ignore;
+  bool at_once = false;
+  std::optional<long> break_at_poll;
+};
+
+Outcome run_at_edge(const fs::path& where, Edge edge, std::uint64_t bytes, const Input& input, const Run& how) {
   Outcome outcome;
-  testing::SmallDisk disk(where, bytes);
+  // Under a size limit too the run is on a disk of its own, one with room
+  // to spare, so that what the files hold of it is told exactly.
+  testing::SmallDisk disk(where, edge == Edge::full_disk ? bytes : 512u << 20);
   if (!disk.mounted()) {
     outcome.refusal = disk.refusal();
     return outcome;
@@ -66,10 +82,14 @@ Outcome run_on_disk(const fs::path& where, std::uint64_t bytes, const Input& inp
   testing::write_file("words.txt", input.words);
   testing::write_file("text.txt", input.text);
   {
-    WritesAtOnce reference(at_once);
+    std::optional<testing::FileSizeLimit> limit;
+    if (edge == Edge::size_limit) limit.emplace(bytes);
+    WritesAtOnce reference(how.at_once);
     testing::JobRun run("words");
-    if (answer == ErrorAnswer::abort) run.console.error_answers.push_back(ErrorAnswer::abort);
+    if (how.answer == ErrorAnswer::abort) run.console.error_answers.push_back(ErrorAnswer::abort);
+    run.console.break_at_poll = how.break_at_poll;
     run.go();
+    outcome.polls = run.console.polls;
     outcome.exit_code = run.exit_code;
     outcome.log = run.console.log;
     for (const RunError& error : run.console.errors) outcome.errors.push_back(title_line(error) + ": " + error.text);
@@ -94,17 +114,18 @@ std::string first_difference(const std::vector<T>& waiting, const std::vector<T>
 
 // Runs the input at each size, writes waiting and at once, answering every
 // box with Ignore, or the first with Abort.
-void sweep(const Input& input, std::uint64_t from, std::uint64_t to, std::uint64_t step, ErrorAnswer answer) {
+void sweep(Edge edge, const Input& input, std::uint64_t from, std::uint64_t to, std::uint64_t step,
+           ErrorAnswer answer) {
   testing::ScratchDir scratch;
   fs::path where = scratch.path() / "disk";
   fs::create_directory(where);
   bool any_full = false;
   bool any_whole = false;
   for (std::uint64_t bytes = from; bytes <= to; bytes += step) {
-    SCOPED_TRACE(std::to_string(bytes) + " bytes of disk");
-    Outcome waiting = run_on_disk(where, bytes, input, answer, false);
+    SCOPED_TRACE(std::to_string(bytes) + (edge == Edge::full_disk ? " bytes of disk" : " bytes a file at most"));
+    Outcome waiting = run_at_edge(where, edge, bytes, input, {answer, false, std::nullopt});
     if (!waiting.refusal.empty()) GTEST_SKIP() << waiting.refusal;
-    Outcome at_once = run_on_disk(where, bytes, input, answer, true);
+    Outcome at_once = run_at_edge(where, edge, bytes, input, {answer, true, std::nullopt});
     for (const std::string& problem : waiting.problems) ADD_FAILURE() << "writes waiting: " << problem;
     for (const std::string& problem : at_once.problems) ADD_FAILURE() << "writes at once: " << problem;
     EXPECT_EQ(waiting.exit_code, at_once.exit_code);
@@ -154,19 +175,51 @@ Input job_of_thousands() {
 }
 
 TEST(SmallDisk, ASmallJobIgnoringEveryBoxIsAsWritingEachRecordAtOnce) {
-  sweep(small_job(), 16 << 10, 224 << 10, 8 << 10, ErrorAnswer::ignore);
+  sweep(Edge::full_disk, small_job(), 16 << 10, 224 << 10, 8 << 10, ErrorAnswer::ignore);
 }
 
 TEST(SmallDisk, ASmallJobAbortedIsAsWritingEachRecordAtOnce) {
-  sweep(small_job(), 16 << 10, 224 << 10, 8 << 10, ErrorAnswer::abort);
+  sweep(Edge::full_disk, small_job(), 16 << 10, 224 << 10, 8 << 10, ErrorAnswer::abort);
 }
 
 TEST(SmallDisk, AJobOfThousandsIgnoringEveryBoxIsAsWritingEachRecordAtOnce) {
-  sweep(job_of_thousands(), 4 << 20, 80 << 20, 4 << 20, ErrorAnswer::ignore);
+  sweep(Edge::full_disk, job_of_thousands(), 4 << 20, 80 << 20, 4 << 20, ErrorAnswer::ignore);
 }
 
 TEST(SmallDisk, AJobOfThousandsAbortedIsAsWritingEachRecordAtOnce) {
-  sweep(job_of_thousands(), 4 << 20, 80 << 20, 4 << 20, ErrorAnswer::abort);
+  sweep(Edge::full_disk, job_of_thousands(), 4 << 20, 80 << 20, 4 << 20, ErrorAnswer::abort);
+}
+
+// The largest file of the small job is about 52 KB, of the job of
+// thousands 15 MB (`matrix`, `matrix2`).
+TEST(FileSizeLimit, IgnoringEveryBoxIsAsWritingEachRecordAtOnce) {
+  sweep(Edge::size_limit, small_job(), 4 << 10, 60 << 10, 4 << 10, ErrorAnswer::ignore);
+  sweep(Edge::size_limit, job_of_thousands(), 1 << 20, 17 << 20, 2 << 20, ErrorAnswer::ignore);
+}
+
+TEST(FileSizeLimit, AbortedIsAsWritingEachRecordAtOnce) {
+  sweep(Edge::size_limit, small_job(), 4 << 10, 60 << 10, 4 << 10, ErrorAnswer::abort);
+  sweep(Edge::size_limit, job_of_thousands(), 1 << 20, 17 << 20, 2 << 20, ErrorAnswer::abort);
+}
+
+TEST(SmallDisk, TheBreakKeyAtAnyMomentLeavesNoRoomHeld) {
+  // A disk with room for the whole run; the break key comes at moments
+  // spread over it, while tables grow in room set aside.
+  testing::ScratchDir scratch;
+  fs::path where = scratch.path() / "disk";
+  fs::create_directory(where);
+  Input input = job_of_thousands();
+  Outcome whole = run_at_edge(where, Edge::full_disk, 256 << 20, input, {});
+  if (!whole.refusal.empty()) GTEST_SKIP() << whole.refusal;
+  EXPECT_TRUE(whole.errors.empty());
+  for (long moment = 1; moment < 8; ++moment) {
+    long poll = whole.polls * moment / 8;
+    SCOPED_TRACE("the break key at poll " + std::to_string(poll) + " of " + std::to_string(whole.polls));
+    Outcome broken = run_at_edge(where, Edge::full_disk, 256 << 20, input, {ErrorAnswer::ignore, false, poll});
+    EXPECT_EQ(broken.exit_code, 0);
+    EXPECT_TRUE(broken.errors.empty());
+    for (const std::string& problem : broken.problems) ADD_FAILURE() << problem;
+  }
 }
 
 }  // namespace

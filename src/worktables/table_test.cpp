@@ -1,14 +1,13 @@
 #include "worktables/table.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 
 #include "common/text.h"
+#include "testing/file_size_limit.h"
 #include "testing/recording_errors.h"
 #include "testing/scratch_dir.h"
 #include "testing/table_fixture.h"
@@ -567,28 +566,7 @@ TEST_F(TableTest, ARewriteFurtherOnIsStillTriedWhenTheWritesBeforeItFail) {
 // write that made it.
 // The disk's end comes two ways: a full disk (as tests make it), and the
 // limit on a file's size set for the process, which the real system call
-// meets (its signal ignored, as a failed write must come back as an error).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(std::uint64_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lower = before_;
-    lower.rlim_cur = static_cast<rlim_t>(bytes);
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, previous_signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  struct rlimit before_ {};
-  void (*previous_signal_)(int) = nullptr;
-};
-
+// meets.
 TEST(WaitingWrites, OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
   struct Outcome {
     std::string bytes;
@@ -604,7 +582,7 @@ TEST(WaitingWrites, OnAFullDiskTheyShowAndLeaveWhatOneRecordWritesWould) {
     EXPECT_TRUE(area.use("t"));
     Table& t = *area.current();
     Outcome outcome;
-    std::optional<FileSizeLimit> limit;
+    std::optional<testing::FileSizeLimit> limit;
     if (size_limit)
       limit.emplace(65 + budget);
     else
