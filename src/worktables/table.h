@@ -382,6 +382,8 @@ class Table final : private DiskFile::WaitingWrites {
   // Record writes not yet made (see write_behind.h).  Reads see them.
   static constexpr std::size_t write_window_bytes = 1 << 20;
   WriteBehind window_;
+  // drain_window is under way.
+  bool draining_ = false;
   bool defer_headers_ = false;
   // header_ holds a header write still to be made.
   bool header_dirty_ = false;

@@ -11,6 +11,14 @@
 // failure (drain_window).  After a failure the table writes every record at
 // once, as before, so that the next write tells whether the disk takes bytes
 // again.
+//
+// A full disk must show at the write that meets it, and at no other: a
+// record that makes the file longer waits only in room the disk has set
+// aside for it (DiskFile::reserve), which no other file can take, and room
+// set aside is given back before any write reports the disk full.  Where
+// waiting cannot be made safe so (a table open only for reading, a file
+// system that cannot set room aside) or is not worth it (a file below
+// 64 KiB), each record write goes out when it is made.
 #include "worktables/write_behind.h"
 
 #include <algorithm>
@@ -113,6 +121,7 @@ void Table::drain_others_waiting() const {
 
 bool Table::write_out_quietly() {
   if (window_.empty()) return true;
+  if (draining_) return false;
   if (file_.write_some(record_offset(window_.first()), window_.bytes(), window_.size()) != window_.size())
     return false;
   if (file_writes_->waiting == this) file_writes_->waiting = nullptr;
@@ -127,6 +136,13 @@ bool Table::drain_window() {
   file_writes_->waiting = nullptr;
   wrote_ = true;
   note_own_write();
+  // While its records go out one by one, a failure's dialogue may write a
+  // report, which may ask for room back: this buffer is not to be touched.
+  struct Draining {
+    bool& flag;
+    explicit Draining(bool& f) : flag(f) { flag = true; }
+    ~Draining() { flag = false; }
+  } draining(draining_);
   std::uint64_t start = record_offset(window_.first());
   std::size_t landed = file_.write_some(start, window_.bytes(), window_.size());
   if (landed == window_.size()) {
