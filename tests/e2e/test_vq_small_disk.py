@@ -203,15 +203,16 @@ class SmallDiskTest(unittest.TestCase):
             self.assertEqual(vq.wait_exit(), 0)
             self.assertEqual(files_holding_room(directory), [])
             self.assertEqual(vq.badly_formed_tables(), [])
-        # The break key once matrix.dbf is there, while a table holds room
-        # (a fast machine may end the run first, or come to the question
-        # between two tables: then the run is tried again).
+        # The break key once matrix.dbf holds room.  vq looks at the keyboard
+        # only now and then: by the question it may have closed every table
+        # that held room, or ended the run; then the run is tried again.
         held = []
-        for attempt in range(5):
+        for attempt in range(10):
             with self.subTest("the break key", attempt=attempt), SmallDisk(directory, 256 << 20), \
                     Vq(files=files, directory=directory) as vq:
                 vq.answer("")
-                vq.wait_until(lambda t: os.path.exists(t.path("matrix.dbf")), "matrix.dbf", timeout=120)
+                vq.wait_until(lambda t: any(name.startswith("matrix.dbf:") for name in files_holding_room(directory))
+                              or t.process.poll() is not None, "matrix.dbf holding room", timeout=120)
                 vq.send(KEYS["ALT_C"])
                 vq.wait_until(lambda t: any("Quit ..." in row for row in t.screen()) or t.process.poll() is not None,
                               "the break key's question")
