@@ -11,17 +11,9 @@ import unittest
 
 import terminal
 from terminal import KEYS
-from vq_run import (FIRST_MEAN, SECOND_MEAN, Vq, expected_file, table_is_well_formed,
-                    table_records)
+from vq_run import FIRST_MEAN, SECOND_MEAN, Vq, expected_file, table_records
 
-CHOICES = "Abort    Ignore    Callstack    Debug    Print"
-CONFIRM = "No,error message    Yes,ignore error"
 ZERO_MEANS = (FIRST_MEAN + "0.000", SECOND_MEAN + "0.000")
-
-
-def box_lines(screen):
-    """The lines inside a box, without its border and margins."""
-    return [row.split("\u2502")[1].strip() for row in screen if row.count("\u2502") == 2]
 
 
 def read_only(path):
@@ -32,44 +24,7 @@ class Faults(unittest.TestCase):
     def assert_tables_well_formed(self, vq):
         tables = vq.tables()
         self.assertIn("words.dbf", tables)
-        for name in tables:
-            self.assertTrue(table_is_well_formed(vq.read(name)), name)
-
-    def wait_error(self, vq):
-        """Waits for the error box; returns its lines from the title line on."""
-        screen = vq.wait_for(CHOICES)
-        lines = box_lines(screen)
-        return lines[1:lines.index(CHOICES) - 1]
-
-    def ignore(self, vq):
-        vq.send("i")
-        vq.wait_for(CONFIRM)
-        vq.send("y")
-        vq.wait_gone(CONFIRM)
-
-    def ignore_every_error(self, vq):
-        """Ignores every error box up to the closing display; returns the
-        errors shown.  Two errors in a row must differ: a box is told from
-        the one before by its text, since the screen under a box that goes
-        comes back row by row."""
-        shown = []
-        seen = []
-
-        def next_box_or_the_end(t):
-            seen[:] = t.screen()
-            if any(FIRST_MEAN in row for row in seen):
-                return True
-            lines = box_lines(seen)
-            files = [line for line in lines if line.startswith("file '")]
-            return CHOICES in lines and files and (not shown or files[-1] != shown[-1][-1])
-
-        while True:
-            vq.wait_until(next_box_or_the_end, "an error or the closing display")
-            if any(FIRST_MEAN in row for row in seen):
-                return shown
-            lines = box_lines(seen)
-            shown.append(lines[1:lines.index(CHOICES) - 1])
-            self.ignore(vq)
+        self.assertEqual(vq.badly_formed_tables(), [])
 
     def test_a_table_write_that_fails(self):
         # Every file may hold 40,000 bytes: vq.dbf, 1,000 bytes a title,
@@ -79,15 +34,15 @@ class Faults(unittest.TestCase):
             with self.subTest(answer=answer), \
                     Vq(files={"words.txt": "cell\ncycle\n", "text.txt": titles}, file_size_limit=40000) as vq:
                 vq.answer("")
-                self.assertEqual(self.wait_error(vq), ["I/O error 103", "file write error",
-                                                       "file '%s'" % vq.path("vq.dbf")])
+                self.assertEqual(vq.wait_error(), ["I/O error 103", "file write error",
+                                                    "file '%s'" % vq.path("vq.dbf")])
                 if answer == "Abort":
                     vq.send("a")
                     self.assertEqual(vq.wait_exit(), 2)
                 else:
                     # Each table that meets the limit says so once: vq.dbf,
                     # its packed copy, and title.dbf, 1,015 bytes a title.
-                    shown = self.ignore_every_error(vq)
+                    shown = vq.ignore_every_error()
                     self.assertEqual([lines[2] for lines in shown],
                                      ["file '%s'" % vq.path(name) for name in ("vq.dbf", "vq.dbf.pack", "title.dbf")])
                     self.assertEqual(vq.wait_exit(), 0)
@@ -107,13 +62,13 @@ class Faults(unittest.TestCase):
             with self.subTest(answer=answer), \
                     Vq(files={"words.txt": words, "text.txt": "a title\n"}, file_size_limit=limit) as vq:
                 vq.answer("")
-                self.assertEqual(self.wait_error(vq), ["I/O error 103", "file write error",
-                                                       "file '%s'" % vq.path("cosine.dat")])
+                self.assertEqual(vq.wait_error(), ["I/O error 103", "file write error",
+                                                    "file '%s'" % vq.path("cosine.dat")])
                 if answer == "Abort":
                     vq.send("a")
                     self.assertEqual(vq.wait_exit(), 2)
                 else:
-                    self.ignore(vq)
+                    vq.ignore()
                     self.assertEqual(vq.wait_for_means(), ZERO_MEANS)
                     self.assertEqual(vq.exit_code, 0)
                 self.assert_tables_well_formed(vq)
@@ -139,9 +94,9 @@ class Faults(unittest.TestCase):
                 else:
                     os.mkdir(vq.path(spoilt))
                 vq.answer("")
-                self.assertEqual(self.wait_error(vq), ["I/O error 101", "file open error",
-                                                       "file '%s'" % vq.path(spoilt)])
-                self.ignore(vq)
+                self.assertEqual(vq.wait_error(), ["I/O error 101", "file open error",
+                                                    "file '%s'" % vq.path(spoilt)])
+                vq.ignore()
                 self.assertEqual(vq.wait_for_means(), (FIRST_MEAN + "0.707", SECOND_MEAN + "0.707"))
                 self.assertEqual(vq.exit_code, 0)
                 self.assertEqual(vq.read(other), expected_file("cellcycle", other))

@@ -15,6 +15,8 @@ FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtu
 PROMPT = "     Name of file with words (default is words.txt)  ? "
 FIRST_MEAN = "The mean of the cosine of the lower triangle is  :  "
 SECOND_MEAN = "but when the zeros are not included (cosine > 0) :  "
+CHOICES = "Abort    Ignore    Callstack    Debug    Print"
+CONFIRM = "No,error message    Yes,ignore error"
 
 
 # Starts a program with every file it writes limited to FILE_SIZE bytes and
@@ -26,22 +28,43 @@ _LIMITED = ("import os, resource, signal, sys\n"
             "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
             "os.execv(sys.argv[2], sys.argv[2:])\n")
 
+# The same limit set by a shell, which leaves SIGXFSZ as it found it: at its
+# default, which kills, since the terminal's Popen puts back what Python
+# ignores for itself.  A Python wrapper could not do this: it ignores
+# SIGXFSZ from its start, and exec keeps an ignored signal ignored.  The
+# shell's ulimit -f counts blocks of 512 bytes.
+_LIMITED_BY_SHELL = 'ulimit -f %d && exec "$0"'
+
+
+def box_lines(screen):
+    """The lines inside a box, without its border and margins."""
+    return [row.split("\u2502")[1].strip() for row in screen if row.count("\u2502") == 2]
+
 
 class Vq(terminal.Terminal):
     """vq in a scratch directory; file_size_limit makes every write past that
-    many bytes of a file fail."""
+    many bytes of a file fail.  With sigxfsz_ignored=False the limit (whole
+    blocks of 512 bytes) is set by a shell and only vq itself can keep the
+    signal of a write past it from killing it.  binary: another build of vq
+    to run; directory: an existing directory of the caller's to run in,
+    which close() leaves where it is."""
 
-    def __init__(self, files=None, fixture=None, file_size_limit=None, **options):
-        self.directory = tempfile.mkdtemp(prefix="vq-run-")
+    def __init__(self, files=None, fixture=None, file_size_limit=None, sigxfsz_ignored=True,
+                 binary=None, directory=None, **options):
+        self.own_directory = directory is None
+        self.directory = tempfile.mkdtemp(prefix="vq-run-") if directory is None else directory
         if fixture:
             source = os.path.join(FIXTURES, fixture, "input")
             for name in os.listdir(source):
                 shutil.copy(os.path.join(source, name), self.directory)
         for name, data in (files or {}).items():
             self.write(name, data)
-        argv = [terminal.VQ]
-        if file_size_limit is not None:
+        argv = [binary or terminal.VQ]
+        if file_size_limit is not None and sigxfsz_ignored:
             argv = [sys.executable, "-c", _LIMITED, str(file_size_limit)] + argv
+        elif file_size_limit is not None:
+            assert file_size_limit % 512 == 0, file_size_limit
+            argv = ["/bin/sh", "-c", _LIMITED_BY_SHELL % (file_size_limit // 512)] + argv
         super().__init__(argv, cwd=self.directory, **options)
 
     def path(self, name):
@@ -97,13 +120,53 @@ class Vq(terminal.Terminal):
             pass
         return self.process.returncode, usage.ru_maxrss / 1024
 
+    def wait_error(self):
+        """Waits for the error box; returns its lines from the title line on."""
+        lines = box_lines(self.wait_for(CHOICES))
+        return lines[1:lines.index(CHOICES) - 1]
+
+    def ignore(self):
+        self.send("i")
+        self.wait_for(CONFIRM)
+        self.send("y")
+        self.wait_gone(CONFIRM)
+
+    def ignore_every_error(self):
+        """Ignores every error box up to the closing display; returns the
+        errors shown.  Two errors in a row must differ: a box is told from
+        the one before by its text, since the screen under a box that goes
+        comes back row by row."""
+        shown = []
+        seen = []
+
+        def next_box_or_the_end(t):
+            seen[:] = t.screen()
+            if any(FIRST_MEAN in row for row in seen):
+                return True
+            lines = box_lines(seen)
+            files = [line for line in lines if line.startswith("file '")]
+            return CHOICES in lines and files and (not shown or files[-1] != shown[-1][-1])
+
+        while True:
+            self.wait_until(next_box_or_the_end, "an error or the closing display")
+            if any(FIRST_MEAN in row for row in seen):
+                return shown
+            lines = box_lines(seen)
+            shown.append(lines[1:lines.index(CHOICES) - 1])
+            self.ignore()
+
     def tables(self):
         """The names of the table files vq left."""
         return [name for name in self.files() if name.endswith(".dbf")]
 
+    def badly_formed_tables(self):
+        """The tables whose length disagrees with their header."""
+        return [name for name in self.tables() if not table_is_well_formed(self.read(name))]
+
     def close(self):
         super().close()
-        shutil.rmtree(self.directory, ignore_errors=True)
+        if self.own_directory:
+            shutil.rmtree(self.directory, ignore_errors=True)
 
 
 def fixture_listing(fixture):
