@@ -38,8 +38,12 @@ class LineReader {
  private:
   bool refill() {
     // Taken once and never cleared: only the bytes read are ever looked at.
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(chunk_size);
-    std::size_t got = file_.read_at(offset_, buffer_.get(), chunk_size, errors_);
+    // A short file takes no more than it needs.
+    if (!buffer_) {
+      capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(file_.size(), 4096, chunk_size));
+      buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    }
+    std::size_t got = file_.read_at(offset_, buffer_.get(), capacity_, errors_);
     held_ = got;
     offset_ += got;
     position_ = 0;
@@ -50,6 +54,7 @@ class LineReader {
   std::size_t limit_;
   ErrorHandler& errors_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t held_ = 0;
   std::size_t position_ = 0;
   std::uint64_t offset_ = 0;
