@@ -189,12 +189,13 @@ class SmallDiskTest(unittest.TestCase):
         self.assertEqual(outcome.boxes, [])
 
     def test_no_room_is_held_once_the_run_is_over(self):
-        # 1,000 words and 3,000 titles: matrix.dbf and the tables after it
+        # 1,000 words and 12,000 titles: matrix.dbf and the tables after it
         # grow by megabytes and set room aside in steps of megabytes, on a
-        # disk with room for all of it.
+        # disk with room for all of it; matrix.dbf grows for long enough
+        # that vq looks at the keyboard several times meanwhile.
         files = {"words.txt": "".join("w%d\n" % k for k in range(1000)),
                  "text.txt": "".join(" ".join("w%d" % ((t * 7 + k * 131) % 1000) for k in range(6)) + "\n"
-                                     for t in range(3000))}
+                                     for t in range(12000))}
         directory = self.disk_directory()
         with self.subTest("the closing display"), SmallDisk(directory, 256 << 20), \
                 Vq(files=files, directory=directory) as vq:
