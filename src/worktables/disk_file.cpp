@@ -378,7 +378,7 @@ UnfinishedFile::~UnfinishedFile() {
 bool writable_or_absent(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
-  return !S_ISDIR(info.st_mode) && !is_read_only(path);
+  return !S_ISDIR(info.st_mode) && has_write_bits(info);
 }
 
 }  // namespace vq::worktables
