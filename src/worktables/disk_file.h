@@ -67,10 +67,10 @@ class DiskFile {
     ~WaitingWrites() = default;
   };
   void set_waiting_writes(WaitingWrites* waiting) { waiting_ = waiting; }
-  // A write that finds the disk full asks here first: every file that holds
-  // room beyond its end, open or parked, other than busy, writes what waits
-  // in that room and gives the rest back.  Room set aside ahead is never
-  // the reason a write fails.  True when any room was given back.
+  // A write that finds the disk full asks here first: every open file that
+  // holds room beyond its end (a closed one holds none), other than busy,
+  // writes what waits in that room and gives the rest back.  Room set aside
+  // ahead is never the reason a write fails.  True when any was given back.
   static bool give_back_all_room(const DiskFile* busy);
   // Which file it is and how it stood when last looked at: at the open, or
   // at the last look_again().  Two identities that are equal mean the file
