@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
 #ifdef VQ_ONE_WRITE_AT_A_TIME
   // The reference build the disk tests hold the real one to.
   vq::worktables::Table::write_at_once(true);
-  vq::worktables::Workspace::KeepClosedTables::allow(false);
 #endif
   std::string program = program_name(argv[0]);
   std::span<const char* const> arguments;

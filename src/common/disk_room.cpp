@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 
 namespace vq {
@@ -21,7 +20,7 @@ bool write_all(int fd, std::string_view bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT) && ask_for_room_back()) continue;
+    if (n < 0 && for_want_of_room(errno) && ask_for_room_back()) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }

@@ -7,6 +7,7 @@
 // and tries once more, before it reports the failure.
 #pragma once
 
+#include <cerrno>
 #include <string_view>
 
 namespace vq {
@@ -17,6 +18,9 @@ void set_room_keeper(bool (*give_back_all)());
 // True when some room was given back, so that a write that found the disk
 // full is worth trying again.
 bool ask_for_room_back();
+// Whether a write or a setting-aside that failed with this errno may
+// succeed once room held elsewhere is given back.
+inline bool for_want_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // Writes all the bytes at the descriptor's position, asking for room back
 // when the disk is full.  False when they could not all be written (errno

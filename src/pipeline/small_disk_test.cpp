@@ -20,8 +20,7 @@
 #include "testing/job_run.h"
 #include "testing/small_disk.h"
 #include "testing/table_check.h"
-#include "worktables/table.h"
-#include "worktables/workspace.h"
+#include "testing/writes_at_once.h"
 
 namespace vq::pipeline {
 namespace {
@@ -42,18 +41,6 @@ struct Outcome {
   // Why there is no outcome: the small disk could not be mounted.
   std::string refusal;
   long polls = 0;
-};
-
-// Writes at once, as the reference does, while it lives.
-struct WritesAtOnce {
-  explicit WritesAtOnce(bool on) {
-    worktables::Table::write_at_once(on);
-    worktables::Workspace::KeepClosedTables::allow(!on);
-  }
-  ~WritesAtOnce() {
-    worktables::Table::write_at_once(false);
-    worktables::Workspace::KeepClosedTables::allow(true);
-  }
 };
 
 // Where the run meets the end of the disk: a file system of that many
@@ -84,7 +71,7 @@ Outcome run_at_edge(const fs::path& where, Edge edge, std::uint64_t bytes, const
   {
     std::optional<testing::FileSizeLimit> limit;
     if (edge == Edge::size_limit) limit.emplace(bytes);
-    WritesAtOnce reference(how.at_once);
+    testing::WritesAtOnce reference(how.at_once);
     testing::JobRun run("words");
     if (how.answer == ErrorAnswer::abort) run.console.error_answers.push_back(ErrorAnswer::abort);
     run.console.break_at_poll = how.break_at_poll;

@@ -72,10 +72,6 @@ void let_go(Parked& p) {
 // Writers outside the table layer ask here for room back on a full disk.
 const bool room_keeper_set = (set_room_keeper([] { return DiskFile::give_back_all_room(nullptr); }), true);
 
-// Whether a failed write or setting-aside may succeed once room held
-// elsewhere is given back.
-bool for_want_of_room(int error) { return error == ENOSPC || error == EDQUOT; }
-
 RunError file_error(int code, std::string_view description, const std::string& path) {
   return io_error(code, description, "file '" + full_path(path) + "'");
 }
@@ -120,12 +116,10 @@ bool DiskFile::give_back_room() {
   // Cutting a file at its own length drops what lies beyond it (a hole
   // cannot be punched there on every file system).  The cut moves the
   // file's change times: it is looked at again.
-  if (!failure_injected && fd_ >= 0) {
-    if (::ftruncate(fd_, static_cast<off_t>(size_of(fd_))) != 0) {
-      // Nothing lost: the room stays taken until the file is cut or erased.
-    }
-    look_again();
+  if (!failure_injected && fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size_of(fd_))) != 0) {
+    // Nothing lost: the room stays taken until the file is cut or erased.
   }
+  look_again();
   return true;
 }
 
@@ -303,32 +297,23 @@ bool DiskFile::reserve(std::uint64_t end) {
     reserved_end_ = end;
     return true;
   }
-  bool asked_back = false;
-  for (;;) {
-    for (std::uint64_t to : {ahead, end}) {
-      int result;
-      do {
-        result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
-      } while (result != 0 && errno == EINTR);
-      int error = result == 0 ? 0 : errno;
-      // A setting-aside that failed may still have taken part of the room.
-      hold_room();
-      if (result == 0) {
-        reserved_end_ = to;
-        return true;
-      }
-      errno = error;
-      if (!for_want_of_room(errno)) break;
-    }
-    if (!for_want_of_room(errno)) break;
-    // The disk is full: perhaps of room set aside ahead, which goes back,
-    // this file's own included, before we say there is none.
-    if (asked_back || !give_back_all_room(nullptr)) return false;
-    asked_back = true;
-    from = std::max(reserved_end_, size());
-    ahead = end;
-  }
-  if (errno == EFBIG) return false;
+  // A try that fails may still have taken part of the room: the file then
+  // holds it.
+  auto set_aside = [this, from](std::uint64_t to) {
+    int result;
+    do {
+      result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
+    } while (result != 0 && errno == EINTR);
+    int error = errno;
+    hold_room();
+    if (result == 0) reserved_end_ = to;
+    errno = error;
+    return result == 0;
+  };
+  // A disk without room says no: the write then goes out at once, and asks
+  // for the room other files hold back before it reports a full disk.
+  if (set_aside(ahead) || (for_want_of_room(errno) && set_aside(end))) return true;
+  if (for_want_of_room(errno) || errno == EFBIG) return false;
   // No means to set room aside here: every write goes out when it is made,
   // and the disk is not asked again while the file stays open.
   release_hold();

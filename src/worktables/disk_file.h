@@ -49,12 +49,13 @@ class DiskFile {
   // Sets room aside on the disk for the file to grow to end bytes, so that
   // writes that wait in memory cannot later fail for want of space.  False
   // when it could not: the disk, or the limit on a file's size, has no room
-  // for them even after every file gave back what it held beyond its end,
-  // the file is open only for reading, or its file system has no means to
-  // set room aside; such writes must then go out at once.
+  // for them, the file is open only for reading, or its file system has no
+  // means to set room aside; such writes must then go out at once (and a
+  // write that finds the disk full asks for room back, see
+  // give_back_all_room).
   bool reserve(std::uint64_t end);
   // Gives back what the file holds beyond its end (it is cut at its own
-  // length); true when it held room.
+  // length); true when it held room, and the file was then looked at again.
   bool give_back_room();
   // What holds writes that wait to go into the room the file set aside.
   // Before that room is given back, they are written, without a word on

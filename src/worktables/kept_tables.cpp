@@ -88,9 +88,8 @@ void Table::let_go() {
   if (!file_.is_open()) return;
   // The next open of this file finds its structure here, as long as the file
   // is still the size this table left it at.  Giving back the room the file
-  // held moves its change times, so that comes first.
-  file_.give_back_room();
-  if (wrote_) file_.look_again();
+  // held moves its change times, so that comes first (and looks again).
+  if (!file_.give_back_room() && wrote_) file_.look_again();
   remember_structure();
   file_.park();
 }
@@ -111,7 +110,9 @@ bool keeping_allowed = true;
 
 void Workspace::KeepClosedTables::allow(bool allowed) { keeping_allowed = allowed; }
 
-Workspace::KeepClosedTables::KeepClosedTables(Workspace& ws) : ws_(ws) { ws_.keeping_ = keeping_allowed; }
+Workspace::KeepClosedTables::KeepClosedTables(Workspace& ws) : ws_(ws) {
+  ws_.keeping_ = keeping_allowed && !Table::writing_at_once();
+}
 
 Workspace::KeepClosedTables::~KeepClosedTables() noexcept(false) {
   ws_.keeping_ = false;

@@ -176,9 +176,10 @@ class Table final : private DiskFile::WaitingWrites {
   void report_to(ErrorHandler& errors) { errors_ = &errors; }
 
   // Tests and the reference build only: with true, every record and header
-  // write goes to the disk when it is made, none waits and no room is set
-  // aside, as one write at a time would.
+  // write goes to the disk when it is made, none waits, no room is set
+  // aside and no closed table is kept, as one write at a time would.
   static void write_at_once(bool on);
+  static bool writing_at_once();
 
  private:
   // The parsed descriptors, shared by every open of the same file.
@@ -244,6 +245,9 @@ class Table final : private DiskFile::WaitingWrites {
   // went on).
   bool write_record(std::uint32_t record, const char* bytes);
   bool drain_window();
+  // What waits goes out in one large write, reporting nothing; when the
+  // disk takes all of it, nothing waits any more.  Returns the bytes taken.
+  std::size_t write_window_whole();
   // What waits goes out without a word, before the room it waits in is
   // given back (see DiskFile::give_back_all_room); false leaves it waiting.
   bool write_out_quietly() override;

@@ -38,6 +38,8 @@ constexpr std::uint64_t grows_at_once_below = 64u << 10;
 
 void Table::write_at_once(bool on) { writes_at_once = on; }
 
+bool Table::writing_at_once() { return writes_at_once; }
+
 void WriteBehind::reset(std::size_t record_length, std::size_t capacity) {
   record_length_ = std::max<std::size_t>(1, record_length);
   capacity_ = capacity;
@@ -119,23 +121,26 @@ void Table::drain_others_waiting() const {
   if (file_writes_->waiting != nullptr && file_writes_->waiting != this) (file_writes_->waiting)->drain_window();
 }
 
+std::size_t Table::write_window_whole() {
+  std::size_t landed = file_.write_some(record_offset(window_.first()), window_.bytes(), window_.size());
+  wrote_ = true;
+  note_own_write();
+  if (landed == window_.size()) {
+    if (file_writes_->waiting == this) file_writes_->waiting = nullptr;
+    window_.clear();
+  }
+  return landed;
+}
+
 bool Table::write_out_quietly() {
   if (window_.empty()) return true;
   if (draining_) return false;
-  if (file_.write_some(record_offset(window_.first()), window_.bytes(), window_.size()) != window_.size())
-    return false;
-  if (file_writes_->waiting == this) file_writes_->waiting = nullptr;
-  wrote_ = true;
-  note_own_write();
-  window_.clear();
-  return true;
+  std::size_t size = window_.size();
+  return write_window_whole() == size;
 }
 
 bool Table::drain_window() {
   if (window_.empty()) return true;
-  file_writes_->waiting = nullptr;
-  wrote_ = true;
-  note_own_write();
   // While its records go out one by one, a failure's dialogue may write a
   // report, which may ask for room back: this buffer is not to be touched.
   struct Draining {
@@ -143,12 +148,10 @@ bool Table::drain_window() {
     explicit Draining(bool& f) : flag(f) { flag = true; }
     ~Draining() { flag = false; }
   } draining(draining_);
-  std::uint64_t start = record_offset(window_.first());
-  std::size_t landed = file_.write_some(start, window_.bytes(), window_.size());
-  if (landed == window_.size()) {
-    window_.clear();
-    return true;
-  }
+  std::size_t size = window_.size();
+  std::size_t landed = write_window_whole();
+  if (landed == size) return true;
+  file_writes_->waiting = nullptr;
   // The disk took less: from the first record it did not take wholly, one
   // record at a time, each failure reported at its record.
   std::uint64_t on_disk = file_.size();

@@ -14,6 +14,7 @@
 #include "testing/recording_errors.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
+#include "testing/writes_at_once.h"
 #include "worktables/create.h"
 #include "worktables/table.h"
 #include "worktables/workspace.h"
@@ -26,17 +27,12 @@ using testing::RecordingErrors;
 
 using Operation = std::function<void(Table&)>;
 
-struct WritesAtOnce {
-  explicit WritesAtOnce(bool on) { Table::write_at_once(on); }
-  ~WritesAtOnce() { Table::write_at_once(false); }
-};
-
 // Opens the table t, makes the operations on it and closes it, all with
 // every error ignored; returns how many errors had been shown after each
 // operation, the close last.  `before` runs before the open.
 std::vector<std::size_t> errors_after_each(const std::vector<Operation>& operations, bool at_once,
                                            const std::function<void()>& before = [] {}) {
-  WritesAtOnce reference(at_once);
+  testing::WritesAtOnce reference(at_once);
   RecordingErrors recorded;
   Workspace ws{recorded};
   before();
