@@ -17,7 +17,7 @@ units=(text_import title_normalisation word_counter number_text index_file table
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(whole_run "${units[@]}")
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVQ_FUZZ=ON -DVQ_BENCH=OFF >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVQ_FUZZ=ON -DVQ_BENCH=OFF -DVQ_WERROR=ON >/dev/null
 binary() { if [ "$1" = whole_run ]; then echo vq_fuzz; else echo "fuzz_$1"; fi; }
 build=()
 for target in "${targets[@]}"; do build+=("$(binary "$target")"); done

@@ -157,7 +157,7 @@ Input small_job() {
 // `matrix2` 15 MB each; every 4 MiB.
 Input job_of_thousands() {
   std::vector<std::string> words;
-  for (int k = 1; k <= 1024; ++k) words.push_back("w" + std::to_string(k));
+  for (int k = 1; k <= 1024; ++k) words.push_back(std::string("w").append(std::to_string(k)));
   return job_of(3000, words);
 }
 
