@@ -127,6 +127,21 @@ TEST_F(CreateTest, StructureExtendedCopyDescribesEveryField) {
             " WORD      C 44   1 VARNAME   C 10   0 N         N 10   6");
 }
 
+TEST_F(CreateTest, AStructureExtendedCopyOnAFullDiskReportsTheFailure) {
+  // The copy opens its new table with a handler of its own, for the open
+  // alone: a row the disk refuses must still be shown, where it is refused.
+  ASSERT_TRUE(create_table(ws, "words", {{"WORD", "C", 300, 0}, {"varname", "C", 10, 0}, {"n", "N", 10, 6}}));
+  ASSERT_TRUE(ws.use("words"));
+  DiskFile::inject_write_failure(161, true);  // room for the new table's header only
+  copy_structure_extended(ws, "temp");
+  DiskFile::clear_injected_failure();
+  ws.close_all();
+  ASSERT_FALSE(errors.errors.empty());
+  EXPECT_EQ(title_line(errors.errors[0]), "I/O error 103");
+  EXPECT_EQ(errors.errors[0].text, "file write error;file '" + dir.path().string() + "/temp.dbf'");
+  EXPECT_EQ(read_file("temp.dbf").size(), 161u);
+}
+
 TEST_F(CreateTest, AnOldFileIsReplacedUnlessItIsOpen) {
   ASSERT_TRUE(create_table(ws, "temp", {{"a", "C", 1, 0}}));
   testing::write_file("temp.dbt", "memo");

@@ -664,5 +664,44 @@ TEST_F(TableTest, AFailedCreationOrPackLeavesNoFileBehind) {
   }
 }
 
+TEST_F(TableTest, APackedCopyThatCannotTakeTheTablesNameLeavesTheTableAsItWas) {
+  for (ErrorAnswer answer : {ErrorAnswer::ignore, ErrorAnswer::abort}) {
+    SCOPED_TRACE(answer == ErrorAnswer::abort ? "Abort" : "Ignore");
+    ScratchDir scratch;
+    RecordingErrors recorded;
+    recorded.answers = {answer};
+    Workspace area{recorded};
+    ASSERT_TRUE(create_table(area, "t", {{"c", "C", 10, 0}}));
+    ASSERT_TRUE(area.use("t"));
+    Table& t = *area.current();
+    for (const char* text : {"one", "two", "three"}) {
+      t.append_blank();
+      t.replace_text(0, text);
+    }
+    t.go_to(2);
+    t.mark_deleted();
+    DiskFile::inject_replace_failure();
+    int exit_code = 0;
+    try {
+      t.pack();
+      EXPECT_EQ(t.record_count(), 3u);
+      t.go_to(2);
+      EXPECT_TRUE(t.deleted());
+    } catch (const JobEnd& end) {
+      exit_code = end.exit_code;
+    }
+    area.close_all();
+    EXPECT_EQ(exit_code, answer == ErrorAnswer::abort ? 2 : 0);
+    ASSERT_EQ(recorded.errors.size(), 1u);
+    EXPECT_EQ(title_line(recorded.errors[0]), "I/O error 103");
+    EXPECT_EQ(recorded.errors[0].text, "file write error;file '" + scratch.path().string() + "/t.dbf'");
+    EXPECT_FALSE(std::filesystem::exists("t.dbf.pack"));
+    std::string bytes = read_file("t.dbf");
+    ASSERT_EQ(bytes.size(), 65 + 3 * 11u);
+    EXPECT_EQ(bytes[4], 3);
+    EXPECT_EQ(bytes.substr(65), " one       *two        three     ");
+  }
+}
+
 }  // namespace
 }  // namespace vq::worktables
