@@ -45,8 +45,17 @@ std::size_t next_parking = 0;
 
 bool failure_injected = false;
 bool failure_on_growth_only = false;
+// The injected failure is a failing device: writes fail with EIO, while room
+// is set aside and given back on the real disk.
+bool failure_of_device = false;
 std::uint64_t bytes_until_failure = 0;
 bool replace_failure_injected = false;
+bool cut_failure_injected = false;
+int set_aside_failure_injected = 0;
+
+// Room set aside is modelled by the injected full disk, not taken from the
+// real one, while a full disk or a disk that fails every write is injected.
+bool room_modelled() { return failure_injected && !failure_of_device; }
 
 // Room set aside for a file is taken ahead of what it needs, as much again
 // as the file holds within these bounds: a growing table asks the disk once
@@ -109,24 +118,41 @@ void DiskFile::release_hold() {
   holding_room.erase(std::find(holding_room.begin(), holding_room.end(), this));
 }
 
-bool DiskFile::give_back_room() {
-  reserved_end_ = 0;
-  if (!holds_room_) return false;
-  release_hold();
-  // Cutting a file at its own length drops what lies beyond it (a hole
-  // cannot be punched there on every file system).  The cut moves the
-  // file's change times: it is looked at again.
-  if (!failure_injected && fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size_of(fd_))) != 0) {
-    // Nothing lost: the room stays taken until the file is cut or erased.
+bool DiskFile::cut(std::uint64_t size) {
+  if (std::exchange(cut_failure_injected, false)) {
+    errno = EIO;
+    return false;
   }
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+bool DiskFile::give_back_room() {
+  if (!holds_room_) {
+    reserved_end_ = 0;
+    return false;
+  }
+  // Cutting a file at its own length drops what lies beyond it (a hole
+  // cannot be punched there on every file system).  Until a cut has
+  // succeeded the file keeps its room, and its place on the list: a later
+  // full disk, or the close, tries again.
+  if (fd_ < 0 || !cut(size_of(fd_))) return false;
+  reserved_end_ = 0;
+  release_hold();
+  // The cut moves the file's change times.
   look_again();
   return true;
+}
+
+bool DiskFile::hand_back_room() {
+  if (!holds_room_) return false;
+  if (waiting_ != nullptr && !waiting_->write_out_quietly()) return false;
+  return give_back_room();
 }
 
 bool DiskFile::give_back_all_room(const DiskFile* busy) {
   // Writes made while giving back do not ask again.
   static bool giving_back = false;
-  if (giving_back || failure_injected) return false;
+  if (giving_back || room_modelled()) return false;
   giving_back = true;
   bool gave = false;
   std::vector<DiskFile*> holders = holding_room;
@@ -135,8 +161,7 @@ bool DiskFile::give_back_all_room(const DiskFile* busy) {
     if (busy != nullptr && file->identity_.device == busy->identity_.device &&
         file->identity_.inode == busy->identity_.inode)
       continue;
-    if (file->waiting_ != nullptr && !file->waiting_->write_out_quietly()) continue;
-    gave = file->give_back_room() || gave;
+    gave = file->hand_back_room() || gave;
   }
   giving_back = false;
   return gave;
@@ -169,7 +194,7 @@ bool DiskFile::take_parked(const std::string& path, Mode mode) {
 
 void DiskFile::park() {
   if (fd_ < 0) return;
-  give_back_room();
+  let_go_of_room();
   Parked& p = parked[next_parking];
   next_parking = (next_parking + 1) % parked.size();
   let_go(p);
@@ -247,7 +272,7 @@ std::size_t DiskFile::write_some(std::uint64_t offset, const void* data, std::si
         chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, held - at));
         counted = false;
       } else if (bytes_until_failure == 0) {
-        errno = ENOSPC;
+        errno = failure_of_device ? EIO : ENOSPC;
         return done;
       } else if (chunk > bytes_until_failure) {
         chunk = static_cast<std::size_t>(bytes_until_failure);
@@ -276,7 +301,7 @@ bool DiskFile::reserve(std::uint64_t end) {
   if (end <= reserved_end_) return true;
   if (cannot_reserve_ || mode_ == Mode::read_only) return false;
   std::uint64_t from = std::max(reserved_end_, size());
-  if (failure_injected) {
+  if (room_modelled()) {
     // A disk that fails every write cannot be foreseen; one that is full
     // has no room to set aside.
     if (!failure_on_growth_only) return true;
@@ -301,9 +326,16 @@ bool DiskFile::reserve(std::uint64_t end) {
   // holds it.
   auto set_aside = [this, from](std::uint64_t to) {
     int result;
-    do {
-      result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
-    } while (result != 0 && errno == EINTR);
+    if (int injected = std::exchange(set_aside_failure_injected, 0); injected != 0) {
+      // As a real one can, the failing try takes part of the room first.
+      ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>((to - from) / 2));
+      result = -1;
+      errno = injected;
+    } else {
+      do {
+        result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from));
+      } while (result != 0 && errno == EINTR);
+    }
     int error = errno;
     hold_room();
     if (result == 0) reserved_end_ = to;
@@ -314,28 +346,41 @@ bool DiskFile::reserve(std::uint64_t end) {
   // for the room other files hold back before it reports a full disk.
   if (set_aside(ahead) || (for_want_of_room(errno) && set_aside(end))) return true;
   if (for_want_of_room(errno) || errno == EFBIG) return false;
-  // No means to set room aside here: every write goes out when it is made,
-  // and the disk is not asked again while the file stays open.
-  release_hold();
+  // No means to set room aside here, or a disk that refuses it for another
+  // reason (a device error, a file that may only be appended to): what
+  // waits goes out and the room the file holds is given back, every write
+  // goes out when it is made, and the disk is not asked again while the
+  // file stays open.
   cannot_reserve_ = true;
+  hand_back_room();
   return false;
 }
 
 bool DiskFile::truncate(std::uint64_t size, ErrorHandler& errors) {
   note_file_change();
-  // Cutting a file, even at its own length, drops the room set aside
-  // beyond its new end.
-  reserved_end_ = 0;
-  release_hold();
-  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
+  if (cut(size)) {
+    // Cutting a file, even at its own length, drops the room set aside
+    // beyond its new end.
+    reserved_end_ = 0;
+    release_hold();
+    return true;
+  }
   raise(errors, file_error(write_error_code, "file write error", path_));
   return false;
 }
 
 std::uint64_t DiskFile::size() const { return size_of(fd_); }
 
-void DiskFile::close() {
+void DiskFile::let_go_of_room() {
   give_back_room();
+  // Room whose cut failed stays with the file: once it is closed, or
+  // parked, nothing tries again.
+  reserved_end_ = 0;
+  release_hold();
+}
+
+void DiskFile::close() {
+  let_go_of_room();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   cannot_reserve_ = false;
@@ -344,10 +389,25 @@ void DiskFile::close() {
 void DiskFile::inject_write_failure(std::uint64_t fail_after_bytes, bool growth_only) {
   failure_injected = true;
   failure_on_growth_only = growth_only;
+  failure_of_device = false;
   bytes_until_failure = fail_after_bytes;
 }
 
-void DiskFile::clear_injected_failure() { failure_injected = false; }
+void DiskFile::inject_device_error(std::uint64_t fail_after_bytes) {
+  inject_write_failure(fail_after_bytes, false);
+  failure_of_device = true;
+}
+
+void DiskFile::clear_injected_failure() {
+  failure_injected = false;
+  failure_of_device = false;
+  cut_failure_injected = false;
+  set_aside_failure_injected = 0;
+}
+
+void DiskFile::inject_cut_failure() { cut_failure_injected = true; }
+
+void DiskFile::inject_set_aside_failure(int error) { set_aside_failure_injected = error; }
 
 bool DiskFile::replace(const std::string& from, const std::string& to) {
   if (std::exchange(replace_failure_injected, false)) return false;

@@ -55,7 +55,10 @@ class DiskFile {
   // give_back_all_room).
   bool reserve(std::uint64_t end);
   // Gives back what the file holds beyond its end (it is cut at its own
-  // length); true when it held room, and the file was then looked at again.
+  // length); true when it held room and the cut succeeded, and the file was
+  // then looked at again.  A file whose cut failed keeps its room, and its
+  // place on the list of files that hold some, until a cut succeeds or the
+  // file is closed.
   bool give_back_room();
   // What holds writes that wait to go into the room the file set aside.
   // Before that room is given back, they are written, without a word on
@@ -109,12 +112,31 @@ class DiskFile {
   // Tests only: the next writes fail as if the disk were full, once
   // fail_after_bytes more bytes have been written.  With growth_only, only
   // bytes that make a file longer count and fail, as on a real full disk,
-  // where the bytes a file already holds can still be rewritten.
+  // where the bytes a file already holds can still be rewritten.  Room set
+  // aside is then taken from what the injected disk has left.
   static void inject_write_failure(std::uint64_t fail_after_bytes, bool growth_only = false);
+  // Tests only: every write fails with EIO once fail_after_bytes more bytes
+  // have been written, as on a failing device, also where it goes into room
+  // set aside; room is set aside and given back on the real disk.
+  static void inject_device_error(std::uint64_t fail_after_bytes);
+  // Tests only: the next cut of a file (giving back room, truncate()) fails.
+  static void inject_cut_failure();
+  // Tests only: the next setting-aside of room takes part of the room, then
+  // fails with that errno.
+  static void inject_set_aside_failure(int error);
+  // Ends every injected failure.
   static void clear_injected_failure();
 
  private:
   bool take_parked(const std::string& path, Mode mode);
+  // ftruncate, or the injected failure of it.
+  bool cut(std::uint64_t size);
+  // Writes what waits in the room the file holds, then gives the room back
+  // (see WaitingWrites): true when room was given back.
+  bool hand_back_room();
+  // Gives back the room the file holds, and forgets it even when the cut
+  // failed: for a file being closed or parked.
+  void let_go_of_room();
   // Whether the file may hold room beyond its end (see holding_room).
   void hold_room();
   void release_hold();
