@@ -1,6 +1,8 @@
 // Writes that wait against writes made at once, where the disk refuses
 // them: every failure must be shown at the operation where writing each
-// record at once shows it, whatever the reason the disk refuses.
+// record at once shows it, whatever the reason the disk refuses.  And room
+// set aside for writes to wait in is given back by the end, whatever failed
+// on the way.
 #include "worktables/write_behind.h"
 
 #include <fcntl.h>
@@ -137,9 +139,10 @@ TEST(WaitingWritesRefused, AClosedTableGivesBackTheRoomSetAsideForIt) {
   fs::current_path(scratch.path());
 }
 
-// The same operations with writes waiting and with each write made at once,
-// on a tmpfs of that many bytes: the errors shown after each operation, and
-// every file of the disk afterwards.  Empty when no tmpfs can be mounted.
+// The operations on a table of records_before records made first, with
+// writes waiting or made at once, on a tmpfs of that many bytes: the errors
+// shown after each operation, and every file of the disk afterwards, where
+// none may hold room.  Empty when no tmpfs can be mounted.
 struct OnSmallDisk {
   std::vector<std::size_t> shown;
   std::map<std::string, std::string> files;
