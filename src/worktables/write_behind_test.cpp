@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/disk_room.h"
@@ -65,6 +66,12 @@ void make_table(int records) {
   for (int r = 0; r < records; ++r) ws.current()->append_blank();
   ws.close_all();
   ASSERT_TRUE(recorded.errors.empty());
+}
+
+// The text and the number: appended to a string, since GCC 12 at -O3
+// takes a literal + std::string for an overlapping copy.
+std::string numbered(std::string_view text, int number) {
+  return std::string(text).append(std::to_string(number));
 }
 
 // Rewrites of records that stay current for a while, a deletion mark and
@@ -183,12 +190,12 @@ TEST(WaitingWritesRefused, AnotherWriterGetsTheRoomSetAsideButNotTheRecordsWaiti
   std::vector<Operation> operations;
   for (int r = 0; r < 20; ++r) {
     operations.push_back([](Table& t) { t.append_blank(); });
-    operations.push_back([r](Table& t) { t.replace_text(0, "waits " + std::to_string(r)); });
+    operations.push_back([r](Table& t) { t.replace_text(0, numbered("waits ", r)); });
   }
   operations.push_back(fill_the_disk);
   for (int r = 0; r < 3; ++r) {
     operations.push_back([](Table& t) { t.append_blank(); });
-    operations.push_back([r](Table& t) { t.replace_text(0, "finds no room " + std::to_string(r)); });
+    operations.push_back([r](Table& t) { t.replace_text(0, numbered("finds no room ", r)); });
   }
   std::optional<OnSmallDisk> waiting = on_small_disk(400 << 10, 70, operations, false);
   if (!waiting) GTEST_SKIP() << "cannot mount a tmpfs here (this needs root)";
@@ -256,7 +263,7 @@ TEST(WaitingWritesRefused, ADeviceErrorAmongWaitingRecordsEndsTheTableBeforeTheR
       Table& t = *ws.current();
       for (int r = 71; r <= 80; ++r) {
         t.append_blank();
-        t.replace_text(0, "r" + std::to_string(r));
+        t.replace_text(0, numbered("r", r));
       }
       DiskFile::inject_device_error(3 * 1001 + 500);
       t.write_waiting();
