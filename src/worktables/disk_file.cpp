@@ -43,19 +43,22 @@ struct Parked {
 std::array<Parked, 8> parked;
 std::size_t next_parking = 0;
 
-bool failure_injected = false;
-bool failure_on_growth_only = false;
-// The injected failure is a failing device: writes fail with EIO, while room
-// is set aside and given back on the real disk.
-bool failure_of_device = false;
+// What the injected write failure models.  On a full disk only bytes that
+// make a file longer fail, and room set aside is taken from what the
+// injected disk has left; a disk that fails every write cannot be foreseen;
+// a failing device fails writes with EIO while room is set aside and given
+// back on the real disk.
+enum class InjectedWrites { none, full_disk, every_write, failing_device };
+InjectedWrites injected_writes = InjectedWrites::none;
 std::uint64_t bytes_until_failure = 0;
 bool replace_failure_injected = false;
 bool cut_failure_injected = false;
 int set_aside_failure_injected = 0;
 
-// Room set aside is modelled by the injected full disk, not taken from the
-// real one, while a full disk or a disk that fails every write is injected.
-bool room_modelled() { return failure_injected && !failure_of_device; }
+// Room set aside is modelled by the injection, not taken from the real disk.
+bool room_modelled() {
+  return injected_writes == InjectedWrites::full_disk || injected_writes == InjectedWrites::every_write;
+}
 
 // Room set aside for a file is taken ahead of what it needs, as much again
 // as the file holds within these bounds: a growing table asks the disk once
@@ -263,16 +266,17 @@ std::size_t DiskFile::write_some(std::uint64_t offset, const void* data, std::si
   std::size_t done = 0;
   while (done < size) {
     std::size_t chunk = size - done;
-    bool counted = failure_injected;
-    if (failure_injected) {
+    bool counted = injected_writes != InjectedWrites::none;
+    if (counted) {
       std::uint64_t at = offset + done;
       // Room set aside was taken from the disk when it was set aside.
-      std::uint64_t held = failure_on_growth_only ? std::max(this->size(), reserved_end_) : 0;
+      std::uint64_t held =
+          injected_writes == InjectedWrites::full_disk ? std::max(this->size(), reserved_end_) : 0;
       if (at < held) {
         chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, held - at));
         counted = false;
       } else if (bytes_until_failure == 0) {
-        errno = failure_of_device ? EIO : ENOSPC;
+        errno = injected_writes == InjectedWrites::failing_device ? EIO : ENOSPC;
         return done;
       } else if (chunk > bytes_until_failure) {
         chunk = static_cast<std::size_t>(bytes_until_failure);
@@ -304,7 +308,7 @@ bool DiskFile::reserve(std::uint64_t end) {
   if (room_modelled()) {
     // A disk that fails every write cannot be foreseen; one that is full
     // has no room to set aside.
-    if (!failure_on_growth_only) return true;
+    if (injected_writes == InjectedWrites::every_write) return true;
     if (end > from) {
       if (end - from > bytes_until_failure) return false;
       bytes_until_failure -= end - from;
@@ -387,20 +391,17 @@ void DiskFile::close() {
 }
 
 void DiskFile::inject_write_failure(std::uint64_t fail_after_bytes, bool growth_only) {
-  failure_injected = true;
-  failure_on_growth_only = growth_only;
-  failure_of_device = false;
+  injected_writes = growth_only ? InjectedWrites::full_disk : InjectedWrites::every_write;
   bytes_until_failure = fail_after_bytes;
 }
 
 void DiskFile::inject_device_error(std::uint64_t fail_after_bytes) {
-  inject_write_failure(fail_after_bytes, false);
-  failure_of_device = true;
+  injected_writes = InjectedWrites::failing_device;
+  bytes_until_failure = fail_after_bytes;
 }
 
 void DiskFile::clear_injected_failure() {
-  failure_injected = false;
-  failure_of_device = false;
+  injected_writes = InjectedWrites::none;
   cut_failure_injected = false;
   set_aside_failure_injected = 0;
 }

@@ -302,6 +302,7 @@ TEST(RoomTracked, ASettingAsideRefusedForAnotherReasonGivesBackWhatTheFileHolds)
     std::optional<OnSmallDisk> waiting = on_small_disk(1 << 20, 70, operations, false);
     if (!waiting) GTEST_SKIP() << "cannot mount a tmpfs here (this needs root)";
     std::optional<OnSmallDisk> at_once = on_small_disk(1 << 20, 70, operations, true);
+    ASSERT_TRUE(at_once);
     EXPECT_TRUE(waiting->files == at_once->files);
     EXPECT_EQ(waiting->shown.back(), 0u);
     EXPECT_EQ(waiting->files.at("t.dbf").size(), 65 + 155 * 1001u);
