@@ -52,7 +52,7 @@ enum class InjectedWrites { none, full_disk, every_write, failing_device };
 InjectedWrites injected_writes = InjectedWrites::none;
 std::uint64_t bytes_until_failure = 0;
 bool replace_failure_injected = false;
-bool cut_failure_injected = false;
+int cut_failures_injected = 0;
 int set_aside_failure_injected = 0;
 
 // Room set aside is modelled by the injection, not taken from the real disk.
@@ -122,7 +122,8 @@ void DiskFile::release_hold() {
 }
 
 bool DiskFile::cut(std::uint64_t size) {
-  if (std::exchange(cut_failure_injected, false)) {
+  if (cut_failures_injected > 0) {
+    --cut_failures_injected;
     errno = EIO;
     return false;
   }
@@ -402,11 +403,11 @@ void DiskFile::inject_device_error(std::uint64_t fail_after_bytes) {
 
 void DiskFile::clear_injected_failure() {
   injected_writes = InjectedWrites::none;
-  cut_failure_injected = false;
+  cut_failures_injected = 0;
   set_aside_failure_injected = 0;
 }
 
-void DiskFile::inject_cut_failure() { cut_failure_injected = true; }
+void DiskFile::inject_cut_failure(int cuts) { cut_failures_injected = cuts; }
 
 void DiskFile::inject_set_aside_failure(int error) { set_aside_failure_injected = error; }
 

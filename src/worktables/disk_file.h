@@ -119,8 +119,8 @@ class DiskFile {
   // have been written, as on a failing device, also where it goes into room
   // set aside; room is set aside and given back on the real disk.
   static void inject_device_error(std::uint64_t fail_after_bytes);
-  // Tests only: the next cut of a file (giving back room, truncate()) fails.
-  static void inject_cut_failure();
+  // Tests only: the next cuts of files (giving back room, truncate()) fail.
+  static void inject_cut_failure(int cuts = 1);
   // Tests only: the next setting-aside of room takes part of the room, then
   // fails with that errno.
   static void inject_set_aside_failure(int error);

@@ -345,5 +345,31 @@ TEST(RoomTracked, AFileWhoseCutFailedKeepsItsRoomUntilACutSucceeds) {
   }
 }
 
+TEST(RoomTracked, ATableClosedWhileItsCutFailsLeavesNothingForTheNextFullDiskToReach) {
+  // The table holds room for its waiting appends when it is closed, and
+  // the cuts that give the room back fail: as the table lets go of its
+  // file, and as the file is parked.  Its file object is gone once the
+  // workspace is: a writer that finds the disk full afterwards must not
+  // reach it (the sanitizer build sees any such reach).
+  testing::ScratchDir scratch;
+  make_table(70);
+  RecordingErrors recorded;
+  {
+    Workspace ws{recorded};
+    ASSERT_TRUE(ws.use("t"));
+    for (int r = 0; r < 5; ++r) ws.current()->append_blank();
+    if (testing::files_holding_room(".").empty()) GTEST_SKIP() << "this file system sets no room aside";
+    DiskFile::inject_cut_failure(2);
+    ws.close_all();
+  }
+  DiskFile::clear_injected_failure();
+  // Both cuts failed: the closed file keeps its room, which nothing can
+  // give back now.
+  EXPECT_NE(testing::files_holding_room("."), std::vector<std::string>{});
+  EXPECT_FALSE(ask_for_room_back());
+  EXPECT_TRUE(recorded.errors.empty());
+  EXPECT_EQ(fs::file_size("t.dbf"), 65 + 75 * 1001u);
+}
+
 }  // namespace
 }  // namespace vq::worktables

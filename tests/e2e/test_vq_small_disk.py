@@ -188,6 +188,30 @@ class SmallDiskTest(unittest.TestCase):
         self.assertIn("file 'matrix2.dbf'", named)
         self.assertEqual(outcome.boxes, [])
 
+    def test_print_on_a_full_disk_says_the_report_could_not_be_written(self):
+        # The first box of the small job on a 48 KiB disk comes as the disk
+        # fills, when a user is most likely to press Print.  A report file
+        # that already holds a report has room for the start of another in
+        # its last page: what got in is taken out again.
+        earlier = "an earlier report\n" * 224  # 4,032 bytes: 64 left in its page
+        directory = self.disk_directory()
+        for report_file in (None, earlier):
+            files = dict(SMALL_JOB, **({"vq-error.txt": report_file} if report_file else {}))
+            with self.subTest(report_file_before=bool(report_file)), SmallDisk(directory, 48 * KIB), \
+                    Vq(files=files, directory=directory) as vq:
+                vq.answer("")
+                self.assertEqual(vq.wait_error()[0], "I/O error 103")
+                for _ in range(2):
+                    vq.send("p")
+                    vq.wait_for("Could not write vq-error.txt")
+                    self.assertFalse(any("Report appended" in row for row in vq.screen()))
+                vq.send("a")
+                self.assertEqual(vq.wait_exit(), 2)
+                if report_file:
+                    self.assertEqual(vq.read("vq-error.txt"), report_file.encode())
+                else:
+                    self.assertNotIn("vq-error.txt", vq.files())
+
     def test_no_room_is_held_once_the_run_is_over(self):
         # 1,000 words and 12,000 titles: matrix.dbf and the tables after it
         # grow by megabytes and set room aside in steps of megabytes, on a
