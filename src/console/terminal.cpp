@@ -15,6 +15,7 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -315,11 +316,24 @@ bool TerminalConsole::confirm_ignore() {
 std::string TerminalConsole::print_report(const RunError& error) {
   std::string report;
   for (const std::string& line : report_lines(error, call_chain())) report += line + '\n';
-  int fd = ::open(std::string(report_file).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  bool written = fd >= 0 && write_all(fd, report);
-  if (fd >= 0 && ::close(fd) != 0) written = false;
-  if (!written) return "Could not write " + std::string(report_file);
-  return "Report appended to " + std::string(report_file);
+  const std::string path(report_file);
+  struct stat before {};
+  bool existed = ::lstat(path.c_str(), &before) == 0;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return "Could not write " + path;
+  struct stat opened {};
+  bool sized = ::fstat(fd, &opened) == 0;
+  bool written = sized && write_all(fd, report);
+  // A disk that fills in the middle of a report takes part of it: the file
+  // is cut back to the reports it held, and one made for this report goes.
+  if (!written && !existed) {
+    ::unlink(path.c_str());
+  } else if (!written && sized) {
+    [[maybe_unused]] int cut = ::ftruncate(fd, opened.st_size);
+  }
+  if (::close(fd) != 0) written = false;
+  if (!written) return "Could not write " + path;
+  return "Report appended to " + path;
 }
 
 ErrorAnswer TerminalConsole::on_error(const RunError& error) {
