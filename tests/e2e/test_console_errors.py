@@ -112,6 +112,17 @@ class ErrorDialogue(unittest.TestCase):
         one = "I/O error 101\nfile open error\nfile 'words.txt'\nCallstack:\n  quorlan\n  cosine\n\n"
         self.assertEqual(report, one * 2)
 
+    def test_print_says_when_the_report_file_cannot_be_opened(self):
+        with Probe(MISSING) as probe:
+            probe.wait_for(CHOICES)
+            report_file = os.path.join(probe.directory, "vq-error.txt")
+            os.mkdir(report_file)
+            probe.send("p")
+            probe.wait_for("Could not write vq-error.txt")
+            probe.send("a")
+            self.assertEqual(probe.wait_exit(), 2)
+            self.assertEqual(os.listdir(report_file), [])
+
     def test_fatal_error_cannot_be_ignored(self):
         with Probe(FATAL) as probe:
             probe.wait_for("Abort    Callstack    Print")
