@@ -54,6 +54,12 @@ std::uint64_t bytes_until_failure = 0;
 bool replace_failure_injected = false;
 int cut_failures_injected = 0;
 int set_aside_failure_injected = 0;
+// Where reads of the file of that name fail (nowhere while from == to).
+struct BadSpot {
+  std::string name;
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+} bad_spot;
 
 // Room set aside is modelled by the injection, not taken from the real disk.
 bool room_modelled() {
@@ -245,21 +251,37 @@ bool DiskFile::open(const std::string& path, Mode mode) {
   return true;
 }
 
-std::size_t DiskFile::read_at(std::uint64_t offset, void* data, std::size_t size,
-                              ErrorHandler& errors) const {
+DiskFile::Read DiskFile::read_some(std::uint64_t offset, void* data, std::size_t size) const {
   auto* out = static_cast<char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+  Read read;
+  while (read.bytes < size) {
+    std::uint64_t at = offset + read.bytes;
+    std::size_t chunk = size - read.bytes;
+    if (bad_spot.to > bad_spot.from && at < bad_spot.to && at + chunk > bad_spot.from &&
+        std::string_view(path_).substr(path_.rfind('/') + 1) == bad_spot.name) {
+      if (at >= bad_spot.from) {
+        errno = EIO;
+        read.failed = true;
+        return read;
+      }
+      chunk = static_cast<std::size_t>(bad_spot.from - at);
+    }
+    ssize_t n = ::pread(fd_, out + read.bytes, chunk, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      raise(errors, file_error(read_error_code, "file read error", path_));
-      return done;
+      read.failed = true;
+      return read;
     }
     if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    read.bytes += static_cast<std::size_t>(n);
   }
-  return done;
+  return read;
+}
+
+DiskFile::Read DiskFile::read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors) const {
+  Read read = read_some(offset, data, size);
+  if (read.failed) raise(errors, file_error(read_error_code, "file read error", path_));
+  return read;
 }
 
 std::size_t DiskFile::write_some(std::uint64_t offset, const void* data, std::size_t size) {
@@ -405,6 +427,11 @@ void DiskFile::clear_injected_failure() {
   injected_writes = InjectedWrites::none;
   cut_failures_injected = 0;
   set_aside_failure_injected = 0;
+  bad_spot = {};
+}
+
+void DiskFile::inject_read_failure(std::string name, std::uint64_t from_offset, std::uint64_t to_offset) {
+  bad_spot = {std::move(name), from_offset, to_offset};
 }
 
 void DiskFile::inject_cut_failure(int cuts) { cut_failures_injected = cuts; }

@@ -34,9 +34,16 @@ class DiskFile {
   int fd() const { return fd_; }
   bool writable() const { return mode_ != Mode::read_only; }
 
-  // Reads up to size bytes at offset; returns the number read (short at the
-  // end of the file).  A failing read raises I/O error "file read error".
-  std::size_t read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors) const;
+  // What a read got: the bytes read (fewer than asked at the end of the
+  // file, or where a read failed), and whether it failed.
+  struct Read {
+    std::size_t bytes = 0;
+    bool failed = false;
+  };
+  // Reads up to size bytes at offset.  Reports nothing.
+  Read read_some(std::uint64_t offset, void* data, std::size_t size) const;
+  // As read_some; a failing read raises I/O error "file read error".
+  Read read_at(std::uint64_t offset, void* data, std::size_t size, ErrorHandler& errors) const;
   // Writes all bytes at offset; a failing or short write raises I/O error
   // "file write error".  Returns false when it failed and the user ignored it.
   bool write_at(std::uint64_t offset, const void* data, std::size_t size, ErrorHandler& errors);
@@ -119,6 +126,12 @@ class DiskFile {
   // have been written, as on a failing device, also where it goes into room
   // set aside; room is set aside and given back on the real disk.
   static void inject_device_error(std::uint64_t fail_after_bytes);
+  // Tests only: reads of the file of that name (its last path component)
+  // fail with EIO where they reach from from_offset up to to_offset, as on
+  // a disk with a bad spot there; the bytes before it are read.  Until
+  // cleared.
+  static void inject_read_failure(std::string name, std::uint64_t from_offset,
+                                  std::uint64_t to_offset = UINT64_MAX);
   // Tests only: the next cuts of files (giving back room, truncate()) fail.
   static void inject_cut_failure(int cuts = 1);
   // Tests only: the next setting-aside of room takes part of the room, then

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include <unistd.h>
 
@@ -96,7 +97,9 @@ std::unique_ptr<Table> Table::open(const std::string& path, ErrorHandler& errors
     return nullptr;
   }
   std::unique_ptr<Table> table(new Table(std::move(file), errors));
-  if (!table->load_structure()) {
+  Loaded loaded = table->load_structure();
+  if (loaded == Loaded::unreadable) return nullptr;
+  if (loaded == Loaded::not_a_table) {
     raise(errors, engine_error(1012, "DbUseArea()", "file '" + full_path(path) + "' is not a table",
                                "corruption detected"));
     return nullptr;
@@ -128,9 +131,11 @@ Table::~Table() {
   if (file_writes_ != nullptr && file_writes_->waiting == this) file_writes_->waiting = nullptr;
 }
 
-bool Table::load_structure() {
+Table::Loaded Table::load_structure() {
   std::uint8_t fixed[dbf::header_size];
-  if (file_.read_at(0, fixed, sizeof fixed, *errors_) != sizeof fixed) return false;
+  DiskFile::Read read = file_.read_at(0, fixed, sizeof fixed, *errors_);
+  if (read.failed) return Loaded::unreadable;
+  if (read.bytes != sizeof fixed) return Loaded::not_a_table;
   std::size_t header_length = get_u16(&fixed[dbf::header_length_offset]);
   std::size_t record_length = get_u16(&fixed[dbf::record_length_offset]);
   StructureCache& cache = StructureCache::instance();
@@ -139,11 +144,12 @@ bool Table::load_structure() {
     std::copy(std::begin(fixed), std::end(fixed), header_.begin());
   } else {
     std::string image(header_length, '\0');
-    if (header_length < sizeof fixed ||
-        file_.read_at(0, image.data(), header_length, *errors_) != header_length)
-      return false;
+    if (header_length < sizeof fixed) return Loaded::not_a_table;
+    read = file_.read_at(0, image.data(), header_length, *errors_);
+    if (read.failed) return Loaded::unreadable;
     auto parsed = std::make_shared<Structure>();
-    if (!parse_table_image(image, header_, parsed->fields)) return false;
+    if (read.bytes != header_length || !parse_table_image(image, header_, parsed->fields))
+      return Loaded::not_a_table;
     parsed->field_at.assign(record_length, 0);
     for (std::size_t i = 0; i < parsed->fields.size(); ++i) {
       const Field& f = parsed->fields[i];
@@ -173,11 +179,11 @@ bool Table::load_structure() {
   counted_on_disk_ = record_count_;
   written_ = false;
   std::uint64_t needed = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
-  if (file_size_ < needed) return false;
+  if (file_size_ < needed) return Loaded::not_a_table;
   buffer_.assign(record_length_, ' ');
   current_in_buffer();
   window_.reset(record_length_, write_window_bytes);
-  return true;
+  return Loaded::table;
 }
 
 void Table::remember_structure() { StructureCache::instance().store(file_, header_length_, structure_); }
@@ -229,7 +235,17 @@ void Table::fetch() const {
     sequential_fetches_ = record == last_fetched_ + 1 ? sequential_fetches_ + 1 : 0;
     std::uint32_t wanted = sequential_fetches_ >= 2 ? records_per_read() : 1;
     wanted = std::min(wanted, record_count_ - record + 1);
-    read_records(record, wanted, read_cache_);
+    // A read ahead that fails on its way keeps the records it got whole;
+    // the record where it failed is read on its own when it is reached, so
+    // that the failure is reported at that record.
+    DiskFile::Read read = read_records(record, wanted, read_cache_, wanted == 1);
+    if (read.failed && wanted > 1) {
+      wanted = static_cast<std::uint32_t>(read.bytes / record_length_);
+      if (wanted == 0) {
+        wanted = 1;
+        read_records(record, wanted, read_cache_);
+      }
+    }
     window_.overlay(record, wanted, read_cache_.data());
     cache_first_ = record;
     cache_records_ = wanted;
@@ -243,25 +259,30 @@ std::uint32_t Table::records_per_read() const {
 }
 
 template <class Visit>
-bool Table::for_each_block(Visit visit) const {
+bool Table::for_each_block(Visit visit, bool report) const {
   std::uint32_t per_read = records_per_read();
   std::string block;
   for (std::uint32_t first = 1; first <= record_count_; first += per_read) {
     std::uint32_t n = std::min(per_read, record_count_ - first + 1);
-    std::size_t read = read_records(first, n, block);
+    DiskFile::Read read = read_records(first, n, block, report);
     if (!visit(first, n, block, read)) return false;
   }
   return true;
 }
 
-std::size_t Table::read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const {
+DiskFile::Read Table::read_records(std::uint32_t first, std::uint32_t count, std::string& bytes,
+                                   bool report) const {
   // The same file open in another area reads what that one has written.
   drain_others_waiting();
   bytes.resize(static_cast<std::size_t>(count) * record_length_);
-  std::size_t got = file_.read_at(record_offset(first), bytes.data(), bytes.size(), *errors_);
-  // A record the file lacks (its write failed and was ignored) reads blank.
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), ' ');
-  return got;
+  std::uint64_t offset = record_offset(first);
+  DiskFile::Read read = report ? file_.read_at(offset, bytes.data(), bytes.size(), *errors_)
+                               : file_.read_some(offset, bytes.data(), bytes.size());
+  // A record the file lacks (its write failed and was ignored) reads blank,
+  // and so does one that a failed read got only part of.
+  std::size_t kept = read.failed ? read.bytes / record_length_ * record_length_ : read.bytes;
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(kept), bytes.end(), ' ');
+  return read;
 }
 
 bool Table::deleted() const {
@@ -359,8 +380,8 @@ bool Table::room_for_another_record() {
 void Table::append_copies(Table& source) {
   source.go_top();
   if (index_ == nullptr && source.index_ == nullptr && field_count() > 0 && structure_->zero_row_exact &&
-      same_layout(source))
-    return append_copies_in_blocks(source);
+      same_layout(source) && !append_copies_in_blocks(source))
+    return;
   for (; !source.eof(); source.skip()) {
     if (!append_blank()) break;
     copy_values_from(source);
@@ -368,13 +389,18 @@ void Table::append_copies(Table& source) {
   }
 }
 
-void Table::append_copies_in_blocks(Table& source) {
+bool Table::append_copies_in_blocks(Table& source) {
   // The source's waiting writes reach its file first: its records are read
   // from there a block at a time.
   source.commit_modified();
   source.flush_buffer();
   source.drain_window();
-  source.for_each_block([&](std::uint32_t first, std::uint32_t n, std::string& block, std::size_t) {
+  // Where a read fails, the records from there are copied one by one, and
+  // a read that fails is reported at its record: the blocks are read
+  // without a word.
+  std::uint32_t unread = 0;
+  source.for_each_block([&](std::uint32_t first, std::uint32_t n, std::string& block, DiskFile::Read read) {
+    if (read.failed) n = static_cast<std::uint32_t>(read.bytes / record_length_);
     for (std::uint32_t r = 0; r < n; ++r) {
       char* record = block.data() + static_cast<std::size_t>(r) * record_length_;
       bool deleted = record[0] == dbf::deleted_flag;
@@ -403,9 +429,11 @@ void Table::append_copies_in_blocks(Table& source) {
       if (write_failed_ || r + 1 == n) std::memcpy(buffer_.data(), record, record_length_);
       if (!write_record(recno_, record)) return false;
     }
-    return true;
-  });
-  source.set_current(source.record_count_ + 1);
+    if (read.failed) unread = first + n;
+    return !read.failed;
+  }, false);
+  source.set_current(unread != 0 ? unread : source.record_count_ + 1);
+  return unread != 0;
 }
 
 
@@ -425,7 +453,7 @@ std::string Table::column_bytes(std::size_t index) {
   auto width = static_cast<std::size_t>(f.width);
   std::string column;
   column.reserve(width * record_count_);
-  for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, std::size_t) {
+  for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, DiskFile::Read) {
     for (std::uint32_t r = 0; r < n; ++r) column.append(block, r * record_length_ + f.offset, width);
     return true;
   });
@@ -440,7 +468,7 @@ void Table::pack() {
 
   // The new file keeps the descriptors exactly as the old one holds them.
   std::string image(header_length_, '\0');
-  if (file_.read_at(0, image.data(), header_length_, *errors_) != header_length_) return;
+  if (file_.read_at(0, image.data(), header_length_, *errors_).bytes != header_length_) return;
   HeaderBytes fresh{};
   fresh[0] = dbf::version;
   stamp_date(fresh, today());
@@ -448,7 +476,10 @@ void Table::pack() {
   put_u16(&fresh[dbf::record_length_offset], static_cast<std::uint16_t>(record_length_));
   fresh[dbf::write_counter_offset] = 1;
 
-  if (holds_every_record_none_deleted()) {
+  // A table whose records cannot all be read is left as it stands.
+  std::optional<bool> in_place = holds_every_record_none_deleted();
+  if (!in_place) return;
+  if (*in_place) {
     // The packed file would be this one with a fresh header and nothing
     // after its records: it is made so where it stands.
     put_u32(&fresh[dbf::count_offset], record_count_);
@@ -472,14 +503,18 @@ void Table::pack() {
   go_top();
 }
 
-bool Table::holds_every_record_none_deleted() {
+std::optional<bool> Table::holds_every_record_none_deleted() {
   if (file_.size() < record_offset(record_count_ + 1)) return false;
-  return for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, std::size_t read) {
-    if (read != block.size()) return false;
+  bool read_failed = false;
+  bool holds = for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, DiskFile::Read read) {
+    read_failed = read.failed;
+    if (read.bytes != block.size()) return false;
     for (std::uint32_t r = 0; r < n; ++r)
       if (block[static_cast<std::size_t>(r) * record_length_] == dbf::deleted_flag) return false;
     return true;
   });
+  if (read_failed) return std::nullopt;
+  return holds;
 }
 
 bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
@@ -493,7 +528,8 @@ bool Table::pack_into_new_file(std::string& image, HeaderBytes& fresh) {
   std::uint32_t kept = 0;
   std::uint64_t out_offset = header_length_;
   std::string out;
-  bool ok = for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, std::size_t) {
+  bool ok = for_each_block([&](std::uint32_t, std::uint32_t n, const std::string& block, DiskFile::Read read) {
+    if (read.failed) return false;
     out.clear();
     for (std::uint32_t r = 0; r < n; ++r) {
       const char* record = block.data() + static_cast<std::size_t>(r) * record_length_;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -228,11 +229,16 @@ class Table final : private DiskFile::WaitingWrites {
   // Raises the size-limit error when one more record would pass 2 GB.
   bool room_for_another_record();
   // append_copies for a source of the same layout with an exact zero row.
-  void append_copies_in_blocks(Table& source);
+  // True when a read of the source failed: the records from the one it
+  // failed at (the source's current record) are still to be copied.
+  bool append_copies_in_blocks(Table& source);
   struct StructureCache;
 
   Table(DiskFile file, ErrorHandler& errors);
-  bool load_structure();
+  // Reads the header and takes the structure from it.  A header that could
+  // not be read has had its read error reported: nothing is known of it.
+  enum class Loaded { table, not_a_table, unreadable };
+  Loaded load_structure();
   // False when the close left the file let go already.
   // keep: writes that may wait stay waiting (see defer_header_writes).
   bool finish_close(bool keep);
@@ -293,14 +299,16 @@ class Table final : private DiskFile::WaitingWrites {
   // How many records one large read takes.
   std::uint32_t records_per_read() const;
   // Records first..first+count-1 as the file holds them, a record it lacks
-  // blank; returns how many bytes the file held.
-  std::size_t read_records(std::uint32_t first, std::uint32_t count, std::string& bytes) const;
+  // blank, and so is every record from the one where a read failed; returns
+  // what the read got.  report: a failed read raises its error.
+  DiskFile::Read read_records(std::uint32_t first, std::uint32_t count, std::string& bytes,
+                              bool report = true) const;
   // Reads every record from the file a block at a time, in order, and hands
-  // each block to visit(first, count, block, read), read being the bytes the
-  // file had of it; stops as soon as visit returns false.  Returns whether
-  // it went through to the last record.
+  // each block to visit(first, count, block, read), read being what the
+  // read of it got; stops as soon as visit returns false.  Returns whether
+  // it went through to the last record.  report: as for read_records.
   template <class Visit>
-  bool for_each_block(Visit visit) const;
+  bool for_each_block(Visit visit, bool report = true) const;
   void write_header_if_pending();
   // Cuts the file to the records that the header on disk counts.
   void settle_length();
@@ -309,8 +317,9 @@ class Table final : private DiskFile::WaitingWrites {
   }
   void go_to_order_position(std::size_t position);
   // Whether the file holds every record the table counts, none of them
-  // marked deleted: packing then changes only the header.
-  bool holds_every_record_none_deleted();
+  // marked deleted: packing then changes only the header.  Nothing when a
+  // read of the records failed.
+  std::optional<bool> holds_every_record_none_deleted();
   // The kept records into a new file that then takes the table's name;
   // false when that failed (the table's file is left as it was).
   bool pack_into_new_file(std::string& image, HeaderBytes& fresh);

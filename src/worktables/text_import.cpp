@@ -19,11 +19,15 @@ class LineReader {
   LineReader(DiskFile& file, std::size_t limit, ErrorHandler& errors)
       : file_(file), limit_(limit), errors_(errors) {}
 
-  // False at the end of the file.
+  // False at the end of the file, and where a read of it failed.
   bool next(std::string& read) {
     read.clear();
     while (read.size() < limit_) {
-      if (position_ == held_ && !refill()) break;
+      if (position_ == held_ && !refill()) {
+        // A line that could not be read to its end is not taken.
+        if (failed_) read.clear();
+        break;
+      }
       std::size_t wanted = std::min(limit_ - read.size(), held_ - position_);
       const char* start = buffer_.get() + position_;
       const void* newline = std::memchr(start, '\n', wanted);
@@ -43,11 +47,17 @@ class LineReader {
       capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(file_.size(), 4096, chunk_size));
       buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
     }
-    std::size_t got = file_.read_at(offset_, buffer_.get(), capacity_, errors_);
-    held_ = got;
-    offset_ += got;
+    DiskFile::Read got = file_.read_some(offset_, buffer_.get(), capacity_);
+    // What a failing read got is taken first: the failure is reported
+    // where the reading comes to it.
+    if (got.failed && got.bytes == 0) {
+      got = file_.read_at(offset_, buffer_.get(), capacity_, errors_);
+      failed_ = got.failed;
+    }
+    held_ = got.bytes;
+    offset_ += got.bytes;
     position_ = 0;
-    return got > 0;
+    return got.bytes > 0;
   }
 
   DiskFile& file_;
@@ -58,6 +68,7 @@ class LineReader {
   std::size_t held_ = 0;
   std::size_t position_ = 0;
   std::uint64_t offset_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace

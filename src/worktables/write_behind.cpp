@@ -203,8 +203,7 @@ bool Table::drain() {
     // then whatever the file now says, also when the user aborts on it.
     auto count_on_disk = [this] {
       std::uint8_t count[4];
-      IgnoreErrors quiet;
-      if (file_.read_at(dbf::count_offset, count, sizeof count, quiet) == sizeof count)
+      if (file_.read_some(dbf::count_offset, count, sizeof count).bytes == sizeof count)
         counted_on_disk_ = get_u32(count);
     };
     bool written = false;
