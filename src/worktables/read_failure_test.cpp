@@ -5,6 +5,7 @@
 // table is never rewritten from what could not be read.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -96,16 +97,22 @@ TEST(ReadFailsInATable, APassShowsTheFailureAtTheRecordItIsInAndReadsOnAfterIt) 
 }
 
 TEST(ReadFailsInATable, AHeaderThatCannotBeReadIsNotCalledBroken) {
-  ScratchDir dir;
-  make_numbered_table(3);
-  RecordingErrors errors;
-  Workspace ws{errors};
-  {
-    BadSpot spot("t.dbf", 8, 9);
-    EXPECT_FALSE(ws.use("t"));
+  // In its first 32 bytes, or in the field descriptors after them, which
+  // are read when the file has changed since it was last open.
+  for (std::uint64_t from : {8, 40}) {
+    SCOPED_TRACE(from);
+    ScratchDir dir;
+    make_numbered_table(3);
+    std::filesystem::last_write_time("t.dbf", std::filesystem::last_write_time("t.dbf") - std::chrono::hours(1));
+    RecordingErrors errors;
+    Workspace ws{errors};
+    {
+      BadSpot spot("t.dbf", from, from + 1);
+      EXPECT_FALSE(ws.use("t"));
+    }
+    expect_read_error(errors, dir, "t.dbf");
+    EXPECT_EQ(ws.current(), nullptr);
   }
-  expect_read_error(errors, dir, "t.dbf");
-  EXPECT_EQ(ws.current(), nullptr);
 }
 
 TEST(ReadFailsInATable, PackingLeavesTheTableAsItWasAndAbortEndsWithTwo) {
