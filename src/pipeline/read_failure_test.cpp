@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/bad_spot.h"
 #include "testing/job_case.h"
-#include "worktables/disk_file.h"
 
 namespace vq::pipeline {
 namespace {
@@ -17,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path mixed = fs::path(VQ_SOURCE_DIR) / "tests" / "fixtures" / "mixed" / "input";
-
-struct BadSpot {
-  BadSpot(const std::string& file, std::uint64_t from) { worktables::DiskFile::inject_read_failure(file, from); }
-  ~BadSpot() { worktables::DiskFile::clear_injected_failure(); }
-};
 
 TEST(ReadFails, TheFailureIsShownWhereTheReadFailsAndAbortLeavesWholeTables) {
   // The mixed fixture: 6 words, 4 titles.  Where each file stops being
@@ -58,7 +53,7 @@ TEST(ReadFails, TheFailureIsShownWhereTheReadFailsAndAbortLeavesWholeTables) {
       for (int i = 0; i < 10000; ++i) whole.console.error_answers.push_back(answer);
       int exit_code;
       {
-        BadSpot spot(c.file, c.from);
+        testing::BadSpot spot(c.file, c.from);
         exit_code = whole.run();
       }
       const auto& errors = whole.console.errors;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "testing/bad_spot.h"
 #include "testing/recording_errors.h"
 #include "testing/scratch_dir.h"
 #include "worktables/create.h"
@@ -22,6 +23,7 @@
 namespace vq::worktables {
 namespace {
 
+using testing::BadSpot;
 using testing::read_file;
 using testing::RecordingErrors;
 using testing::ScratchDir;
@@ -35,13 +37,6 @@ class ErrorsAt : public RecordingErrors {
     at.push_back(look ? look() : 0);
     return RecordingErrors::on_error(error);
   }
-};
-
-struct BadSpot {
-  BadSpot(const std::string& file, std::uint64_t from, std::uint64_t to) {
-    DiskFile::inject_read_failure(file, from, to);
-  }
-  ~BadSpot() { DiskFile::clear_injected_failure(); }
 };
 
 void expect_read_error(const RecordingErrors& errors, const ScratchDir& dir, const std::string& file) {
